@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the manager, its tests and tools need.
+# Idempotent: only what is missing is installed; sudo is used when not root.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qtbase5-dev
+  libsqlite3-dev libcjson-dev libzip-dev
+  libboost-dev libssl-dev
+  fonts-wqy-microhei
+  libcpp-httplib-dev liblua5.4-dev
+  libgtest-dev libgmock-dev
+  zip unzip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,44 @@
+#pragma once
+// Byte-string helpers shared by the whole program: code-page conversion,
+// number parsing that never throws, byte-wise case folding, cutting,
+// splitting, trimming and time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+// UTF-8 <-> the system's narrow code page (the C library's locale codeset).
+// Characters the target lacks become "?"; the result ends at the first NUL.
+std::string utf8_to_local(const std::string& text);
+std::string local_to_utf8(const std::string& text);
+// The same conversion between two named codesets (iconv names), for tests
+// and for callers that know the encoding.
+std::string convert_codeset(const std::string& text, const char* from, const char* to);
+// The system's narrow codeset, e.g. "UTF-8" or "GBK".
+std::string local_codeset();
+
+// strtol / strtoull in base 10; 0 and a "[tarn][error]:" line when no digit
+// can be read or the value is out of range; 0 silently for empty text.
+std::int32_t to_int(const std::string& text);
+std::uint64_t to_uint64(const std::string& text);
+
+std::string to_lower(std::string text);
+std::string to_upper(std::string text);
+std::string replace_char(std::string text, char a, char b);
+std::string left(const std::string& text, std::size_t n);
+std::string right(const std::string& text, std::size_t n);
+// Pieces between separators; empty pieces are dropped.
+std::vector<std::string> split(const std::string& text, const std::string& separator);
+std::vector<std::string> split(const std::string& text, char separator);
+// Removes leading and trailing bytes found in `set`.
+std::string trim(const std::string& text, const std::string& set);
+
+// Wall-clock milliseconds since 1970-01-01.
+std::uint64_t now_ms();
+// Local time through strftime into a 128-byte area; empty when it does not fit.
+std::string format_now(const std::string& pattern);
+void sleep_ms(std::uint64_t n);
+
+} // namespace tarn

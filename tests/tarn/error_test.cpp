@@ -1,0 +1,58 @@
+#include "tarn/error.h"
+#include "tarn/object_registry.h"
+#include "tarn/singleton.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(error, exception_is_caught_as_std_exception_with_its_text)
+{
+    try {
+        throw tarn::exception("index out of bounds,index:3");
+    } catch (const std::exception& e) {
+        EXPECT_STREQ("index out of bounds,index:3", e.what());
+        return;
+    }
+    FAIL() << "not caught";
+}
+
+TEST(error, last_error_keeps_the_most_recent_failure)
+{
+    tarn::error_base object;
+    EXPECT_EQ("", object.last_error());
+    object.set_last_error("first");
+    EXPECT_EQ("first", object.last_error());
+    object.set_last_error("second");
+    EXPECT_EQ("second", object.last_error());
+}
+
+TEST(error, print_error_writes_the_prefixed_line)
+{
+    testing::internal::CaptureStdout();
+    tarn::print_error("boom");
+    EXPECT_EQ("[tarn][error]:\tboom\n", testing::internal::GetCapturedStdout());
+}
+
+TEST(object_registry, lookup_before_registration_is_null_and_second_registration_wins)
+{
+    EXPECT_EQ(nullptr, tarn::find_object("registry_test_window"));
+    auto* first = reinterpret_cast<QWidget*>(0x1000);
+    auto* second = reinterpret_cast<QWidget*>(0x2000);
+    tarn::register_object("registry_test_window", first);
+    tarn::register_object("registry_test_window", second);
+    EXPECT_EQ(second, tarn::find_object("registry_test_window"));
+}
+
+struct counter : tarn::singleton<counter> {
+    int value = 0;
+};
+
+TEST(singleton, instance_is_one_object)
+{
+    counter::instance()->value = 5;
+    EXPECT_EQ(counter::instance(), counter::instance());
+    EXPECT_EQ(5, counter::instance()->value);
+}
+
+} // namespace
