@@ -1,0 +1,128 @@
+// File and directory operations on Linux: std::filesystem for status,
+// creation and copying, opendir/readdir for listing, the freedesktop.org
+// trash (through Qt) in place of the Recycle Bin.
+#include "tarn/file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace tarn {
+
+namespace {
+
+// Status failures other than "not found" (access denied, for instance) are
+// written to the console and answered as "no such thing".
+fs::file_type type_of(const std::string& path)
+{
+    try {
+        return fs::status(path).type();
+    } catch (const fs::filesystem_error& e) {
+        std::cout << e.what() << std::endl;
+        return fs::file_type::none;
+    }
+}
+
+std::string parent_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string join(const std::string& dir, const std::string& name)
+{
+    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+} // namespace
+
+bool file_exists(const std::string& path)
+{
+    return type_of(path) == fs::file_type::regular;
+}
+
+bool dir_exists(const std::string& path)
+{
+    return type_of(path) == fs::file_type::directory;
+}
+
+bool create_dirs(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    try {
+        return fs::create_directories(path);
+    } catch (const std::exception& e) {
+        std::cout << e.what() << "\tfilepath:" << path << " create_parent_dir:" << 1 << std::endl;
+        return false;
+    }
+}
+
+bool copy_file(const std::string& source, const std::string& target)
+{
+    std::error_code ec;
+    const auto status = fs::status(source, ec);
+    if (ec || !fs::is_regular_file(status))
+        return false;
+    // The copy is made beside the target and renamed over it: writing into a
+    // running executable fails ("Text file busy"), and a reader must never
+    // see a half-written file.
+    std::string temp = join(parent_of(target), ".velquin_copy_XXXXXX");
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    bool copied = fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
+    if (copied)
+        fs::permissions(temp, status.permissions(), ec);
+    copied = copied && !ec && std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!copied)
+        ::unlink(temp.c_str());
+    return copied;
+}
+
+bool remove_dir(const std::string& path)
+{
+    // Qt makes the Trash directory but not a missing data home above it,
+    // which a fresh account may well lack.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    return QFile::moveToTrash(QFile::decodeName(path.c_str()));
+}
+
+bool list_dir(const std::string& path, std::map<std::string, bool>& entries)
+{
+    entries.clear();
+    DIR* dir = opendir(path.c_str());
+    if (!dir) {
+        entries[path] = false;
+        return false;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        bool is_dir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            // Links count as what they point to, as the directory attribute
+            // of a junction does.
+            struct stat st;
+            is_dir = ::stat(join(path, entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries[entry->d_name] = is_dir;
+    }
+    closedir(dir);
+    return true;
+}
+
+} // namespace tarn
