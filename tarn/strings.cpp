@@ -123,9 +123,13 @@ std::uint64_t now_ms()
 
 std::string format_now(const std::string& pattern)
 {
-    const std::time_t now = std::time(nullptr);
+    return format_time(pattern, std::time(nullptr));
+}
+
+std::string format_time(const std::string& pattern, std::time_t when)
+{
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     char area[128];
     const std::size_t n = std::strftime(area, sizeof area, pattern.c_str(), &local);
     return std::string(area, n);

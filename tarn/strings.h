@@ -4,6 +4,7 @@
 // splitting, trimming and time.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ std::string trim(const std::string& text, const std::string& set);
 std::uint64_t now_ms();
 // Local time through strftime into a 128-byte area; empty when it does not fit.
 std::string format_now(const std::string& pattern);
+// The same for a given moment.
+std::string format_time(const std::string& pattern, std::time_t when);
 void sleep_ms(std::uint64_t n);
 
 } // namespace tarn

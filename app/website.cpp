@@ -1,0 +1,117 @@
+#include "app/website.h"
+
+#include "app/data_root.h"
+#include "tarn/buffer.h"
+#include "tarn/file.h"
+#include "tarn/strings.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace entity {
+
+website::website(std::int32_t id, const QString& name) : id(id), name(name) {}
+
+config_map website::load_config()
+{
+    const config_map map = ini_load(config_path());
+    std::lock_guard<std::mutex> lock(config_mutex_);
+    config_ = map;
+    return map;
+}
+
+bool website::save_config(const config_map& map)
+{
+    {
+        std::lock_guard<std::mutex> lock(config_mutex_);
+        config_ = map;
+    }
+    QDir().mkpath(data_root_path() + "/site/" + QString::number(id));
+    return ini_save(config_path(), map);
+}
+
+config_map website::cached_config()
+{
+    std::lock_guard<std::mutex> lock(config_mutex_);
+    if (config_.size() < 5)
+        config_ = ini_load(config_path());
+    return config_;
+}
+
+QString website::config_value(const QString& key)
+{
+    return cached_config().value(key);
+}
+
+QString website::config_path() const
+{
+    return data_root_path() + "/site/" + QString::number(id) + "/config.ini";
+}
+
+std::string website::config_dir() const
+{
+    return data_root() + "/site/" + std::to_string(id);
+}
+
+std::string website::exe_path() const
+{
+    return data_root() + "/core/velquin_" + std::to_string(id) + ".exe";
+}
+
+std::string website::runtime_path() const
+{
+    return config_dir() + "/.velquin_runtime";
+}
+
+QString website::site_dir()
+{
+    return config_value("website/dir");
+}
+
+QString website::access_address()
+{
+    const config_map config = cached_config();
+    const QString first = config.value("website/domain").split(',').first();
+    if (first.isEmpty())
+        return {};
+    return first + ":" + config.value(first + "/port");
+}
+
+QString website::log_dir()
+{
+    const config_map config = cached_config();
+    return config.value("log/enable") == "1" ? config.value("log/dir") : QString();
+}
+
+QString website::text_log_path(std::time_t when)
+{
+    const config_map config = cached_config();
+    if (config.value("log/enable") != "1")
+        return {};
+    const std::string file_name =
+        tarn::format_time(config.value("log/name").toUtf8().toStdString(), when);
+    return config.value("log/dir") + "/" + QString::fromUtf8(file_name.c_str());
+}
+
+website::log_connection website::log_db()
+{
+    // Read before the connection's lock: the two mutexes never nest.
+    const QString dir = log_dir();
+    log_connection connection(log_mutex_, log_db_);
+    // With logging off the directory is empty and "/log.db" would be a file
+    // at the file system's root: nothing is opened then.
+    if (!log_db_.is_open() && !dir.isEmpty())
+        log_db_.open(tarn::utf8_to_local(dir.toUtf8().toStdString()) + "/log.db");
+    return connection;
+}
+
+tarn::json website::runtime_info() const
+{
+    tarn::json info;
+    const tarn::buffer bytes = tarn::read_all(runtime_path());
+    if (bytes.length() > 0)
+        info.parse(bytes.data(), bytes.length());
+    return info;
+}
+
+} // namespace entity

@@ -1,0 +1,124 @@
+#pragma once
+// One site: its registry row (id, name), the cache of its config.ini, the
+// paths derived from its id, its log database connection and the control of
+// its engine process. Always held through std::shared_ptr; the registry, the
+// pages and the site monitor share one record.
+//
+// Threads: the user-interface thread and the site monitor thread use one
+// record at the same time.
+// - `keep_running` and `cached_pid` are atomics.
+// - The configuration cache is guarded by its own mutex: every read of a
+//   value, every reload and every replacement takes it; readers work on a
+//   copy (QMap shares its data, so a copy is cheap).
+// - The log connection is guarded by a second mutex, held by the object that
+//   `log_db` returns for as long as that object lives, so that `stop` on the
+//   other thread cannot close the connection under a running query. Keep that
+//   object only for the queries at hand, never across a call into the
+//   registry: the monitor holds the registry's mutex while it may stop a site.
+// - `name` is written by the registry's `rename` under the registry's mutex
+//   and read on the user-interface thread only.
+// The two mutexes are never held at the same time.
+
+#include "app/ini_file.h"
+#include "tarn/error.h"
+#include "tarn/json.h"
+#include "tarn/sqlite.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+namespace entity {
+
+class website : public tarn::error_base {
+public:
+    website(std::int32_t id, const QString& name);
+    website(const website&) = delete;
+    website& operator=(const website&) = delete;
+
+    const std::int32_t id;
+    QString name;
+    // The monitor may restart this site; set by `start` and by every caller
+    // that finds the site running, cleared by `stop`.
+    std::atomic<bool> keep_running{false};
+    // The engine process last found for this site, 0 for none.
+    std::atomic<std::int64_t> cached_pid{0};
+
+    // Configuration. Readers below reload the file first whenever the cache
+    // holds fewer than 5 entries; otherwise the file is read again only by
+    // `load_config`.
+    config_map load_config();
+    // Replaces the cache, creates the site config directory when missing and
+    // writes the file; false when the file could not be written.
+    bool save_config(const config_map& map);
+    // One value; empty when missing.
+    QString config_value(const QString& key);
+
+    // data root + "/site/<id>/config.ini"
+    QString config_path() const;
+    // data root + "/core/velquin_<id>.exe", system code page
+    std::string exe_path() const;
+    // data root + "/site/<id>/.velquin_runtime", system code page
+    std::string runtime_path() const;
+
+    // "website/dir": the web root.
+    QString site_dir();
+    // First domain + ":" + its port; empty when the domain list is empty or
+    // begins with an empty entry.
+    QString access_address();
+    // "log/dir" when "log/enable" is "1", else empty.
+    QString log_dir();
+    // The text log of the day `when` falls on (local time): log directory +
+    // "/" + the "log/name" pattern expanded by strftime. Empty while logging
+    // is off.
+    QString text_log_path(std::time_t when = std::time(nullptr));
+
+    // The log connection, locked while this object lives.
+    class log_connection {
+    public:
+        tarn::sqlite* operator->() const { return &db_; }
+        tarn::sqlite& operator*() const { return db_; }
+
+    private:
+        friend class website;
+        log_connection(std::mutex& mutex, tarn::sqlite& db) : lock_(mutex), db_(db) {}
+
+        std::unique_lock<std::mutex> lock_;
+        tarn::sqlite& db_;
+    };
+    // The engine's log database "log.db" in the log directory, opened on first
+    // use (a failed open is tried again on the next call). While logging is
+    // off nothing is opened: queries then fail and count as no data.
+    log_connection log_db();
+
+    // The runtime file the engine writes, parsed; empty when missing or not
+    // JSON.
+    tarn::json runtime_info() const;
+
+    // Whether a process started from `exe_path` exists. Does not touch
+    // `keep_running`: callers that get true set it.
+    bool is_running();
+    // Stops the site, copies the current engine over the engine copy and
+    // launches it with "start2" and the config path in the web root. On false
+    // the last error says why.
+    bool start();
+    // Terminates every process of the engine copy and waits up to 15 s for
+    // them to vanish. Clears `keep_running`.
+    void stop();
+
+private:
+    // The cache, reloaded first when it holds fewer than 5 entries.
+    config_map cached_config();
+    std::string config_dir() const;
+
+    std::mutex config_mutex_;
+    config_map config_;
+    std::mutex log_mutex_;
+    tarn::sqlite log_db_;
+};
+
+} // namespace entity

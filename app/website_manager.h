@@ -1,0 +1,77 @@
+#pragma once
+// The site registry: the table `websites` of data.db mirrored in memory as
+// one shared record per site, keyed by id. Its thread is the site monitor,
+// which restarts guarded sites whose engine has ended.
+//
+// `mutex` guards `site_map` and the registry database; every operation holds
+// it for its whole duration, the slow ones included (`remove` stops the site,
+// a monitor pass may restart sites). It is not recursive, so operations that
+// need `name_exists` or `find` call them before taking it.
+
+#include "app/website.h"
+#include "tarn/error.h"
+#include "tarn/ithread.h"
+#include "tarn/singleton.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class website_manager : private tarn::ithread,
+                        public tarn::singleton<website_manager>,
+                        public tarn::error_base {
+public:
+    using site_map_type = std::map<std::int32_t, std::shared_ptr<entity::website>>;
+
+    // The program uses the one object of instance(); tests make their own.
+    // The owner must have stopped the thread before destruction.
+    website_manager() = default;
+    ~website_manager() = default;
+
+    // Drops abandoned creations (rows with an empty name), reads the table
+    // and starts the monitor thread. False, with SQLite's message, when the
+    // table cannot be read. Runs once, before any other thread uses the
+    // registry.
+    bool load();
+    // Inserts a site; null when the name is taken ("已存在同名网站") or the
+    // insertion fails (SQLite's message). The name may be empty: a
+    // provisional site that the editor names later.
+    std::shared_ptr<entity::website> add(const QString& name);
+    // Renames in the table and in the record; false when any site (this one
+    // included) has the name, or the id is unknown.
+    bool rename(std::int32_t id, const QString& name);
+    // Stops the site, moves its site config directory to the trash, deletes
+    // its engine copy and its row. The web root is never touched. An unknown
+    // id does nothing.
+    void remove(std::int32_t id);
+    // Null when the id is not in the registry.
+    std::shared_ptr<entity::website> find(std::int32_t id);
+    // A copy of the map; the records themselves are shared.
+    site_map_type sites();
+    // Whether a site other than `except_id` has exactly this name.
+    bool name_exists(const QString& name, std::int32_t except_id);
+    // Sites whose engine runs; marks each of them `keep_running`.
+    int running_count();
+
+    // One pass of the site monitor, without the pause between passes: under
+    // the mutex, every guarded site ("mgr/watch_dog" "1") that should run
+    // (`keep_running`) but whose engine is gone is started again, provided the
+    // engine's runtime file says "started" true.
+    void monitor_pass();
+
+    // The monitor thread's control, for start-up's shutdown: request_stop,
+    // then wait, which returns after the current pass and its pause.
+    using tarn::ithread::request_stop;
+    using tarn::ithread::state;
+    using tarn::ithread::wait;
+
+private:
+    // monitor_pass, then a pause of one second.
+    bool run() override;
+
+    site_map_type site_map;
+    std::mutex mutex;
+};

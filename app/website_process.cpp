@@ -1,0 +1,71 @@
+// A site's engine process: found, started and stopped by the path of the
+// site's own engine copy; no process handle is kept.
+
+#include "app/website.h"
+
+#include "app/data_root.h"
+#include "app/process_index.h"
+#include "tarn/file.h"
+#include "tarn/process.h"
+#include "tarn/strings.h"
+
+namespace entity {
+
+bool website::is_running()
+{
+    const auto cached = static_cast<std::uint32_t>(cached_pid.load());
+    if (cached != 0 && tarn::is_alive(cached))
+        return true;
+    cached_pid = find_process_of(exe_path());
+    return cached_pid != 0;
+}
+
+void website::stop()
+{
+    // Cleared before, during and after the wait, so that a monitor pass
+    // running meanwhile cannot leave the site marked for a restart.
+    keep_running = false;
+    const std::string program = exe_path();
+    for (const auto id : tarn::find_processes(program))
+        tarn::terminate(id);
+    keep_running = false;
+    bool gone = false;
+    for (int look = 0; look < 30 && !gone; ++look) {
+        gone = tarn::find_processes(program).empty();
+        if (!gone)
+            tarn::sleep_ms(500);
+    }
+    keep_running = false;
+    if (gone) {
+        std::lock_guard<std::mutex> lock(log_mutex_);
+        log_db_.close();
+    }
+}
+
+bool website::start()
+{
+    stop();
+    const std::string root = data_root();
+    const std::string engine = root + "/core/velquin.exe";
+    const std::string program = exe_path();
+    // Every start runs the current engine, also after an engine update.
+    tarn::copy_file(engine, program);
+    if (!tarn::file_exists(engine)) {
+        set_last_error("请点击 `设置中心` 安装Velquin");
+        return false;
+    }
+    const std::string work_dir = tarn::utf8_to_local(site_dir().toUtf8().toStdString());
+    if (!tarn::dir_exists(work_dir)) {
+        set_last_error("网站目录不存在");
+        return false;
+    }
+    const std::string config = root + "/site/" + std::to_string(id) + "/config.ini";
+    if (!tarn::launch(program, work_dir, {"start2", config}, false, false)) {
+        set_last_error("启动进程失败：" + tarn::local_to_utf8(program));
+        return false;
+    }
+    keep_running = true;
+    return true;
+}
+
+} // namespace entity

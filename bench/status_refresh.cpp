@@ -1,0 +1,146 @@
+// Times the site list's one-second status refresh, one `is_running` per site
+// (marking running sites `keep_running`, as the list does), over 200
+// registered sites of which 100 run a stand-in engine, among the machine's
+// other processes; then one site monitor pass over the same sites. For
+// comparison it times a process table scan per site (tarn::find_processes),
+// the lookup a running check makes when it finds no live cached process.
+// Runs are 200 ms apart, so every status pass scans the process table once,
+// as the refresh of the list does every second. Prints median and worst.
+//
+// usage: bench_status_refresh [runs (default 20)]
+
+#include "app/data_root.h"
+#include "app/registry_database.h"
+#include "app/website_manager.h"
+#include "tarn/file.h"
+#include "tarn/process.h"
+#include "tarn/strings.h"
+#include "tests/support/stand_in_engine.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int site_count = 200;
+
+double time_ms(const std::function<void()>& work)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void report(const char* what, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%-46s median %8.3f ms   worst %8.3f ms\n", what, times[times.size() / 2], times.back());
+}
+
+bool register_sites(website_manager& registry, const QString& web_roots)
+{
+    for (int i = 1; i <= site_count; ++i) {
+        const auto site = registry.add(QString("site %1").arg(i));
+        if (!site)
+            return false;
+        const QString web_root = web_roots + "/" + QString::number(i);
+        QDir().mkpath(web_root);
+        site->save_config({{"website/dir", web_root},
+                           {"website/domain", "demo.test"},
+                           {"demo.test/port", QString::number(8000 + i)},
+                           {"log/enable", "0"},
+                           {"log/name", "%Y%m%d.log"},
+                           {"mgr/watch_dog", "1"}});
+    }
+    return true;
+}
+
+// Starts every second site and waits until each one runs.
+bool start_half(website_manager& registry)
+{
+    const auto sites = registry.sites();
+    for (const auto& [id, site] : sites) {
+        if (id % 2 == 1 && !site->start()) {
+            std::fprintf(stderr, "start of site %d failed: %s\n", id, site->last_error().c_str());
+            return false;
+        }
+    }
+    const auto deadline = tarn::now_ms() + 30000;
+    for (const auto& [id, site] : sites) {
+        while (id % 2 == 1 && !site->is_running()) {
+            if (tarn::now_ms() > deadline)
+                return false;
+            tarn::sleep_ms(10);
+        }
+    }
+    return true;
+}
+
+int status_pass(const website_manager::site_map_type& sites)
+{
+    int running = 0;
+    for (const auto& entry : sites) {
+        if (entry.second->is_running()) {
+            entry.second->keep_running = true;
+            ++running;
+        }
+    }
+    return running;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    setenv("HOME", home.path().toUtf8().constData(), 1);
+    const std::string root = data_root();
+    tarn::create_dirs(root + "/core");
+    tarn::create_dirs(root + "/site");
+    if (!open_registry_database() || !test_support::install_stand_in_engine(root + "/core/velquin.exe"))
+        return 1;
+
+    website_manager registry;
+    const bool ready = register_sites(registry, home.path() + "/web") && start_half(registry);
+    const auto sites = registry.sites();
+    int running = 0;
+    std::vector<double> cold, steady, per_site_scan, monitor;
+    for (int run = 0; ready && run < runs; ++run) {
+        tarn::sleep_ms(200);
+        for (const auto& entry : sites)
+            entry.second->cached_pid = 0;
+        cold.push_back(time_ms([&] { running = status_pass(sites); }));
+        tarn::sleep_ms(200);
+        steady.push_back(time_ms([&] { running = status_pass(sites); }));
+        tarn::sleep_ms(200);
+        monitor.push_back(time_ms([&] { registry.monitor_pass(); }));
+        per_site_scan.push_back(time_ms([&] {
+            for (const auto& entry : sites)
+                tarn::find_processes(entry.second->exe_path());
+        }));
+    }
+    if (ready) {
+        std::printf("%d sites, %d running, %zu processes on the machine, %d runs\n", site_count, running,
+                    tarn::list_processes().size(), runs);
+        report("status pass, no cached process ids", cold);
+        report("status pass, cached process ids (steady)", steady);
+        report("monitor pass", monitor);
+        report("one process table scan per site (reference)", per_site_scan);
+    } else {
+        std::fprintf(stderr, "the sites could not be set up\n");
+    }
+    test_support::terminate_processes_under(home.path().toStdString());
+    registry_database().close();
+    return ready ? 0 : 1;
+}

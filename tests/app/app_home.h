@@ -1,0 +1,47 @@
+#pragma once
+// A temporary HOME laid out the way start-up leaves the data root: core/ and
+// site/ exist and data.db is open with its table. `manager` is a registry of
+// the test's own; its monitor thread, if started, and every process started
+// from under HOME are ended after each test.
+
+#include "app/website_manager.h"
+#include "tests/app/qt_print.h"
+#include "tests/support/stand_in_engine.h"
+#include "tests/support/temp_home.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+// Polls every 10 ms until `condition` holds or `timeout_ms` have passed.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000);
+
+class app_home : public test_support::temp_home {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Start-up's steps for the current HOME: core/, site/, data.db.
+    void prepare_data_root();
+    // The stand-in engine as data root + "/core/velquin.exe".
+    void install_engine();
+    std::string engine_path() const;
+    // A registered site with five keys: web root HOME/web/<name> (created),
+    // one domain with its port, logging off, the log name pattern; plus
+    // "mgr/watch_dog" unless `watch_dog` is empty.
+    std::shared_ptr<entity::website> make_site(const QString& name, const QString& watch_dog = "1");
+    // What the stand-in recorded for the site's starts, oldest first.
+    std::vector<test_support::stand_in_launch> launches(entity::website& site) const;
+    // Starts the site and waits until its engine has written the runtime file;
+    // the process id, 0 on failure.
+    std::uint32_t start_and_wait(entity::website& site);
+
+    website_manager manager;
+};
+
+} // namespace app_test

@@ -1,0 +1,168 @@
+#include "app/data_root.h"
+#include "tarn/file.h"
+#include "tarn/process.h"
+#include "tests/app/app_home.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+class site_process : public app_test::app_home {
+protected:
+    std::string content(const std::string& file) const
+    {
+        return tarn::read_all(file).to_string();
+    }
+
+    // Makes the installed engine differ from every copy made so far; the
+    // stand-in still runs, as trailing bytes do not matter to the loader.
+    void update_engine() const
+    {
+        QFile engine(QString::fromStdString(engine_path()));
+        ASSERT_TRUE(engine.open(QIODevice::Append));
+        engine.write("update");
+    }
+
+    // Starts `program` by hand, the way a user would, for `site`.
+    void launch_by_hand(const std::string& program, entity::website& site)
+    {
+        const std::size_t before = launches(site).size();
+        const std::string config = data_root() + "/site/" + std::to_string(site.id) + "/config.ini";
+        ASSERT_TRUE(tarn::launch(program, home(), {"start2", config}, false, false));
+        ASSERT_TRUE(app_test::wait_until([&] { return launches(site).size() > before; }));
+    }
+};
+
+TEST_F(site_process, start_launches_the_engine_copy_with_start2_and_the_config_path_in_the_web_root)
+{
+    // A data root with a space: the config path still travels as one argument.
+    const std::string spaced_home = path("home with space");
+    ASSERT_TRUE(tarn::create_dirs(spaced_home));
+    setenv("HOME", spaced_home.c_str(), 1);
+    prepare_data_root();
+    install_engine();
+    const auto site = make_site("alpha");
+
+    ASSERT_NE(0u, start_and_wait(*site)) << site->last_error();
+    EXPECT_TRUE(site->keep_running);
+    const auto started = launches(*site);
+    ASSERT_EQ(1u, started.size());
+    EXPECT_EQ(spaced_home + "/.velquin/core/velquin_1.exe", started[0].exe);
+    EXPECT_EQ(site->exe_path(), started[0].exe);
+    const std::vector<std::string> args{"start2", spaced_home + "/.velquin/site/1/config.ini"};
+    EXPECT_EQ(args, started[0].args);
+    EXPECT_EQ(site->site_dir().toStdString(), started[0].work_dir);
+    EXPECT_EQ(content(engine_path()), content(site->exe_path()));
+    EXPECT_TRUE(site->is_running());
+    EXPECT_EQ(started[0].pid, site->cached_pid);
+}
+
+TEST_F(site_process, start_without_engine_fails_after_stopping_the_running_copy)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    const auto pid = start_and_wait(*site);
+    ASSERT_NE(0u, pid);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(engine_path())));
+
+    EXPECT_FALSE(site->start());
+    EXPECT_EQ("请点击 `设置中心` 安装Velquin", site->last_error());
+    EXPECT_FALSE(tarn::is_alive(pid));
+    EXPECT_TRUE(tarn::find_processes(site->exe_path()).empty());
+    EXPECT_FALSE(site->is_running());
+    EXPECT_FALSE(site->keep_running);
+}
+
+TEST_F(site_process, start_fails_when_the_web_root_is_empty_or_missing)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    for (const QString& dir : {QString(), QString::fromStdString(path("nowhere"))}) {
+        SCOPED_TRACE(dir.toStdString());
+        config_map config = site->load_config();
+        config["website/dir"] = dir;
+        ASSERT_TRUE(site->save_config(config));
+        EXPECT_FALSE(site->start());
+        EXPECT_EQ("网站目录不存在", site->last_error());
+        EXPECT_FALSE(site->keep_running);
+    }
+    EXPECT_TRUE(launches(*site).empty());
+    EXPECT_FALSE(site->is_running());
+}
+
+TEST_F(site_process, start_of_a_running_site_replaces_its_process_from_a_fresh_copy)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    const auto first = start_and_wait(*site);
+    ASSERT_NE(0u, first);
+    update_engine();
+
+    const auto second = start_and_wait(*site);
+    ASSERT_NE(0u, second) << site->last_error();
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(tarn::is_alive(first));
+    EXPECT_EQ(2u, launches(*site).size());
+    EXPECT_EQ(content(engine_path()), content(site->exe_path()));
+    EXPECT_TRUE(site->is_running());
+    EXPECT_EQ(second, site->cached_pid);
+}
+
+TEST_F(site_process, stopping_one_site_leaves_the_other_running)
+{
+    install_engine();
+    const auto alpha = make_site("alpha");
+    const auto beta = make_site("beta");
+    ASSERT_NE(0u, start_and_wait(*alpha));
+    const auto beta_pid = start_and_wait(*beta);
+    ASSERT_NE(0u, beta_pid);
+
+    alpha->stop();
+    EXPECT_FALSE(alpha->is_running());
+    EXPECT_FALSE(alpha->keep_running);
+    EXPECT_TRUE(tarn::is_alive(beta_pid));
+    EXPECT_TRUE(beta->is_running());
+    EXPECT_EQ(beta_pid, beta->cached_pid);
+    EXPECT_TRUE(beta->keep_running);
+}
+
+TEST_F(site_process, a_process_of_the_engine_itself_belongs_to_no_site)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    launch_by_hand(engine_path(), *site);
+    EXPECT_FALSE(site->is_running());
+    EXPECT_EQ(0, site->cached_pid);
+}
+
+TEST_F(site_process, a_process_started_outside_from_the_engine_copy_is_reported_running)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    ASSERT_TRUE(tarn::copy_file(engine_path(), site->exe_path()));
+    launch_by_hand(site->exe_path(), *site);
+    const auto pid = launches(*site).back().pid;
+    EXPECT_TRUE(site->is_running());
+    EXPECT_EQ(pid, site->cached_pid);
+
+    ASSERT_TRUE(tarn::terminate(pid));
+    ASSERT_TRUE(app_test::wait_until([&] { return !tarn::is_alive(pid); }));
+    EXPECT_FALSE(site->is_running());
+    EXPECT_EQ(0, site->cached_pid);
+}
+
+TEST_F(site_process, running_count_counts_running_sites_and_marks_them_to_keep_running)
+{
+    install_engine();
+    const auto alpha = make_site("alpha");
+    const auto beta = make_site("beta");
+    ASSERT_NE(0u, start_and_wait(*alpha));
+    alpha->keep_running = false;
+    EXPECT_EQ(1, manager.running_count());
+    EXPECT_TRUE(alpha->keep_running);
+    EXPECT_FALSE(beta->keep_running);
+}
+
+} // namespace

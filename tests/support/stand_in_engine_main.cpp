@@ -1,0 +1,91 @@
+// The stand-in engine for tests: installed as core/velquin.exe and started by
+// the manager as velquin_<id>.exe start2 <config.ini>. It appends one line to
+// stand_in_launches.log next to the config file (pid, executable, working
+// directory and arguments, tab-separated), writes the site's runtime file
+// .velquin_runtime there with {"started": true} and runs until killed.
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string link_target(const char* link)
+{
+    char target[PATH_MAX];
+    const ssize_t n = readlink(link, target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string current_dir()
+{
+    char dir[PATH_MAX];
+    return getcwd(dir, sizeof dir) ? std::string(dir) : std::string();
+}
+
+std::string parent_of(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool write_fully(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One write with O_APPEND, so lines of concurrent starts never mix.
+void record_launch(const std::string& dir, int argc, char** argv)
+{
+    std::string line = std::to_string(getpid()) + "\t" + link_target("/proc/self/exe") + "\t" + current_dir();
+    for (int i = 1; i < argc; ++i)
+        line += std::string("\t") + argv[i];
+    line += "\n";
+    const int fd = open((dir + "/stand_in_launches.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        write_fully(fd, line);
+        close(fd);
+    }
+}
+
+// Written beside and renamed into place: a reader never sees half of it.
+void write_runtime_file(const std::string& dir)
+{
+    const std::string path = dir + "/.velquin_runtime";
+    const std::string temporary = path + "." + std::to_string(getpid());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const bool written = write_fully(fd, "{\"started\": true}\n");
+    close(fd);
+    if (written)
+        std::rename(temporary.c_str(), path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string dir = parent_of(argv[2]);
+    record_launch(dir, argc, argv);
+    if (argc != 3 || std::strcmp(argv[1], "start2") != 0)
+        return 2;
+    write_runtime_file(dir);
+    for (;;)
+        pause();
+}

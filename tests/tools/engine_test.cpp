@@ -1,0 +1,395 @@
+// The stand-in engine as the manager runs it: a copy in the data root's core/
+// started with "start2" and the site's config.ini, in the web root.
+
+#include "tests/support/temp_home.h"
+#include "tests/tools/child_process.h"
+#include "tests/tools/loopback.h"
+
+#include <cjson/cJSON.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tools_test::child_process;
+using tools_test::wait_until;
+
+namespace {
+
+struct log_row {
+    int type = 0;
+    int flag = -1;
+    std::string content;
+    std::string create_at;
+};
+
+class velquin_engine : public test_support::temp_home {
+protected:
+    void SetUp() override
+    {
+        temp_home::SetUp();
+        port = tools_test::free_port();
+        ASSERT_GT(port, 0);
+
+        const fs::path core = path(".velquin/core");
+        fs::create_directories(core);
+        fs::copy_file(VELQUIN_ENGINE, core / "velquin_1.exe");
+        write_file(".velquin/core/module/.install/7/shout.lua",
+                   "return function(text) return string.upper(text) .. '!' end\n");
+
+        write_file("www/index.html", "<h1>home</h1>");
+        write_file("www/style.css", "h1 { color: red }");
+        write_file("www/data.json", "{\"a\": 1}");
+        write_file("www/docs/index.htm", "<p>docs</p>");
+        write_file("www/empty/readme.txt", "no index here");
+        write_file("www/missing.html", "<p>custom missing page</p>");
+        write_file("www/init.lua", "site_title = 'Demo'\n");
+        write_file("www/hello.lua",
+                   "local shout = require('shout')\n"
+                   "response.status = 201\n"
+                   "response.headers['X-Page'] = 'hello'\n"
+                   "print(request.method, request.query.name, request.headers['x-test'], site_title)\n"
+                   "response.write(shout(request.body))\n"
+                   "log('hello ran')\n");
+        write_file("www/broken.lua", "error('boom')\n");
+        write_file("secret.txt", "top secret");
+        fs::create_directory_symlink(home(), path("www/escape"));
+
+        config = {
+            {"demo.test/port", std::to_string(port)},
+            {"demo.test/https", "0"},
+            {"website/dir", path("www")},
+            {"website/domain", "demo.test"},
+            {"website/default_index", "index.html,index.htm,index.lua"},
+            {"website/default_404", "missing.html"},
+            {"website/Initialization_script", "/init.lua"},
+            {"website/debug", "1"},
+            {"website/direct_url_mapping", "1"},
+            {"scripts/module_dir", path(".velquin/core/module")},
+            {"log/enable", "1"},
+            {"log/dir", path(".velquin/site/1/log")},
+            {"log/name", "site-%Y%m%d.log"},
+            {"log/sqlite", "1"},
+            {"mgr/watch_dog", "1"},
+        };
+    }
+
+    void write_config()
+    {
+        std::string text;
+        std::string section;
+        for (const auto& [key, value] : config) {
+            const auto slash = key.find('/');
+            if (key.substr(0, slash) != section) {
+                section = key.substr(0, slash);
+                text += "\n[" + section + "]\n";
+            }
+            text += key.substr(slash + 1) + "=" + value + "\n";
+        }
+        write_file(".velquin/site/1/config.ini", text);
+    }
+
+    void start()
+    {
+        write_config();
+        engine = std::make_unique<child_process>(
+            path(".velquin/core/velquin_1.exe"),
+            std::vector<std::string>{"start2", path(".velquin/site/1/config.ini")}, path("www"));
+        ASSERT_TRUE(engine->started());
+    }
+
+    void start_and_wait_until_serving()
+    {
+        start();
+        ASSERT_TRUE(wait_until([this] { return started() == true; })) << "the site never started";
+    }
+
+    // The "started" member of the runtime file; empty while there is none.
+    std::optional<bool> started() const
+    {
+        cJSON* document = cJSON_Parse(read_file(".velquin/site/1/.velquin_runtime").c_str());
+        const cJSON* member = cJSON_GetObjectItemCaseSensitive(document, "started");
+        const std::optional<bool> value = cJSON_IsBool(member) ? std::optional<bool>(cJSON_IsTrue(member))
+                                                               : std::nullopt;
+        cJSON_Delete(document);
+        return value;
+    }
+
+    std::vector<log_row> log_rows() const
+    {
+        std::vector<log_row> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path(".velquin/site/1/log/log.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* select = nullptr;
+            sqlite3_prepare_v2(db, "SELECT type, flag, content, create_at FROM log ORDER BY id", -1, &select,
+                               nullptr);
+            while (select && sqlite3_step(select) == SQLITE_ROW)
+                rows.push_back({sqlite3_column_int(select, 0), sqlite3_column_int(select, 1),
+                                reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
+                                reinterpret_cast<const char*>(sqlite3_column_text(select, 3))});
+            sqlite3_finalize(select);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
+    bool logged(int type, const std::string& part) const
+    {
+        for (const auto& row : log_rows())
+            if (row.type == type && row.content.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    httplib::Client client() const
+    {
+        httplib::Client http("127.0.0.1", port);
+        http.set_connection_timeout(5s);
+        http.set_read_timeout(10s);
+        return http;
+    }
+
+    int port = 0;
+    std::map<std::string, std::string> config; // "section/key" -> value
+    std::unique_ptr<child_process> engine;
+};
+
+TEST_F(velquin_engine, serves_static_files_with_their_content_types)
+{
+    start_and_wait_until_serving();
+    struct file_case {
+        const char* target;
+        const char* content_type;
+        const char* body;
+    };
+    const file_case cases[] = {
+        {"/", "text/html; charset=utf-8", "<h1>home</h1>"},
+        {"/index.html", "text/html; charset=utf-8", "<h1>home</h1>"},
+        {"/style.css", "text/css; charset=utf-8", "h1 { color: red }"},
+        {"/data.json", "application/json", "{\"a\": 1}"},
+        {"/docs/", "text/html; charset=utf-8", "<p>docs</p>"},
+        {"/empty/readme.txt", "text/plain; charset=utf-8", "no index here"},
+    };
+    auto http = client();
+    for (const auto& c : cases) {
+        const auto result = http.Get(c.target);
+        ASSERT_TRUE(result) << c.target;
+        EXPECT_EQ(200, result->status) << c.target;
+        EXPECT_EQ(c.content_type, result->get_header_value("Content-Type")) << c.target;
+        EXPECT_EQ(c.body, result->body) << c.target;
+    }
+
+    const auto directory = http.Get("/docs?x=1");
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(301, directory->status);
+    EXPECT_EQ("/docs/?x=1", directory->get_header_value("Location"));
+}
+
+TEST_F(velquin_engine, answers_what_is_missing_with_the_404_page)
+{
+    start_and_wait_until_serving();
+    auto http = client();
+    for (const char* target : {"/nothing.html", "/empty/", "/docs/nothing/"}) {
+        const auto result = http.Get(target);
+        ASSERT_TRUE(result) << target;
+        EXPECT_EQ(404, result->status) << target;
+        EXPECT_EQ("<p>custom missing page</p>", result->body) << target;
+    }
+    EXPECT_TRUE(wait_until([this] { return logged(3, "/nothing.html"); }));
+}
+
+TEST_F(velquin_engine, refuses_paths_outside_the_web_root)
+{
+    start_and_wait_until_serving();
+    const char* const outside[] = {
+        "/../secret.txt",           "/%2e%2e/secret.txt",     "/%2E%2E%2Fsecret.txt",
+        "/docs/..%2f..%2fsecret.txt", "/docs/../../secret.txt", "/escape/secret.txt", // a symbolic link
+    };
+    for (const char* target : outside) {
+        const std::string answer =
+            tools_test::raw_exchange(port, std::string("GET ") + target + " HTTP/1.1\r\nHost: demo.test");
+        EXPECT_EQ(0u, answer.rfind("HTTP/1.1 403 ", 0)) << target << "\n" << answer;
+        EXPECT_EQ(std::string::npos, answer.find("top secret")) << target;
+    }
+    EXPECT_TRUE(wait_until([this] { return logged(4, "/escape/secret.txt"); }));
+}
+
+TEST_F(velquin_engine, runs_lua_pages_with_the_request_modules_and_initialization_script)
+{
+    start_and_wait_until_serving();
+    auto http = client();
+    const auto result = http.Post("/hello.lua?name=Ann", httplib::Headers{{"X-Test", "yes"}}, "quiet",
+                                  "text/plain");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(201, result->status);
+    EXPECT_EQ("hello", result->get_header_value("X-Page"));
+    EXPECT_EQ("text/html; charset=utf-8", result->get_header_value("Content-Type"));
+    EXPECT_EQ("POST\tAnn\tyes\tDemo\nQUIET!", result->body);
+    EXPECT_TRUE(wait_until([this] { return logged(6, "hello ran"); }));
+}
+
+TEST_F(velquin_engine, lua_error_answers_500_and_logs_an_error)
+{
+    start_and_wait_until_serving();
+    const auto result = client().Get("/broken.lua");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(500, result->status);
+    EXPECT_TRUE(wait_until([this] { return logged(3, "boom"); }));
+
+    // The site goes on serving after the error.
+    const auto next = client().Get("/");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(200, next->status);
+}
+
+TEST_F(velquin_engine, lua_pages_are_neither_run_nor_shown_without_direct_url_mapping)
+{
+    config["website/direct_url_mapping"] = "0";
+    start_and_wait_until_serving();
+    const auto result = client().Get("/hello.lua");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(404, result->status);
+    EXPECT_EQ(std::string::npos, result->body.find("shout"));
+}
+
+TEST_F(velquin_engine, runtime_file_says_started_then_stopped_after_sigterm)
+{
+    start_and_wait_until_serving();
+    ASSERT_TRUE(engine->send_signal(SIGTERM));
+    EXPECT_EQ(0, engine->wait_exit(10s));
+    EXPECT_EQ(false, started());
+    EXPECT_TRUE(logged(2, "site stopped"));
+}
+
+std::string local_name(const char* pattern)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[128];
+    return std::string(text, std::strftime(text, sizeof text, pattern, &parts));
+}
+
+TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
+{
+    const std::string text_log_before = local_name("site-%Y%m%d.log");
+    start_and_wait_until_serving();
+    auto http = client();
+    http.Get("/");
+    http.Get("/nothing.html");
+    http.Get("/hello.lua");
+    tools_test::raw_exchange(port, "GET /../secret.txt HTTP/1.1\r\nHost: demo.test");
+
+    std::set<int> types;
+    ASSERT_TRUE(wait_until([&] {
+        types.clear();
+        for (const auto& row : log_rows())
+            types.insert(row.type);
+        return types.size() == 6;
+    })) << "types seen: " << types.size();
+    EXPECT_EQ((std::set<int>{1, 2, 3, 4, 5, 6}), types);
+    EXPECT_TRUE(logged(1, "started"));
+    EXPECT_TRUE(logged(2, "GET / 200"));
+    EXPECT_TRUE(logged(3, "/nothing.html"));
+
+    const std::regex local_time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    for (const auto& row : log_rows()) {
+        EXPECT_EQ(0, row.flag) << row.content;
+        EXPECT_TRUE(std::regex_match(row.create_at, local_time)) << row.create_at;
+    }
+
+    // Named by the pattern with the local date (either side of midnight).
+    std::string text_log = read_file(".velquin/site/1/log/" + text_log_before);
+    if (text_log.empty())
+        text_log = read_file(".velquin/site/1/log/" + local_name("site-%Y%m%d.log"));
+    EXPECT_NE(std::string::npos, text_log.find("[SUCC ] site started"));
+    EXPECT_NE(std::string::npos, text_log.find("[ERROR] 404 not found: /nothing.html"));
+}
+
+TEST_F(velquin_engine, keeps_only_the_logs_the_settings_ask_for)
+{
+    struct log_case {
+        const char* enable;
+        const char* sqlite;
+        const char* debug;
+        bool database;
+        bool text;
+        bool debug_rows;
+    };
+    const log_case cases[] = {
+        {"1", "1", "0", true, true, false},
+        {"1", "0", "1", false, true, false},
+        {"0", "1", "1", false, false, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(path(".velquin/site/1/log"));
+        config["log/enable"] = c.enable;
+        config["log/sqlite"] = c.sqlite;
+        config["website/debug"] = c.debug;
+        start_and_wait_until_serving();
+        ASSERT_TRUE(client().Get("/"));
+        ASSERT_TRUE(engine->send_signal(SIGTERM));
+        ASSERT_EQ(0, engine->wait_exit(10s));
+
+        const std::string label =
+            std::string("enable=") + c.enable + " sqlite=" + c.sqlite + " debug=" + c.debug;
+        EXPECT_EQ(c.database, fs::exists(path(".velquin/site/1/log/log.db"))) << label;
+        EXPECT_EQ(c.text, fs::exists(path(".velquin/site/1/log/" + local_name("site-%Y%m%d.log")))) << label;
+        if (c.database) {
+            EXPECT_TRUE(logged(2, "GET / 200")) << label;
+            EXPECT_EQ(c.debug_rows, logged(5, "")) << label;
+        }
+    }
+}
+
+TEST_F(velquin_engine, port_in_use_ends_with_an_error_and_started_false)
+{
+    // Taken the way any other program would, without SO_REUSEPORT.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(holder, 4));
+
+    start();
+    const auto status = engine->wait_exit(10s);
+    close(holder);
+    ASSERT_TRUE(status);
+    EXPECT_NE(0, *status);
+    EXPECT_EQ(false, started());
+    EXPECT_TRUE(logged(3, "cannot listen on 127.0.0.1:" + std::to_string(port)));
+}
+
+TEST_F(velquin_engine, a_second_engine_on_the_same_port_does_not_start)
+{
+    start_and_wait_until_serving();
+    child_process second(path(".velquin/core/velquin_1.exe"),
+                         {"start2", path(".velquin/site/1/config.ini")}, path("www"));
+    const auto status = second.wait_exit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(0, *status);
+
+    // The first one still serves.
+    const auto result = client().Get("/");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(200, result->status);
+}
+
+} // namespace

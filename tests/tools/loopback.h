@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers for talking to the tools over 127.0.0.1.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace tools_test {
+
+// A port on 127.0.0.1 that was free a moment ago.
+int free_port();
+
+// Sends `request_head` (request line and headers, without the closing blank
+// line; "Connection: close" is added) and returns everything the server
+// sends until it closes, giving up after `timeout`. The target travels
+// exactly as written, unlike with a client library that normalises it.
+std::string raw_exchange(int port, const std::string& request_head,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Polls `condition` every 20 ms until it holds or `timeout` has passed.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+} // namespace tools_test

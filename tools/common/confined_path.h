@@ -1,0 +1,18 @@
+#pragma once
+// Maps the decoded path of a request onto a file below a root directory
+// without ever leaving it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tools {
+
+// The file that `url_path` names below `root` (which must be canonical), made
+// canonical itself; it need not exist. Empty when the path would leave the
+// root: a ".." segment, a NUL byte, a path not starting with "/", or a
+// symbolic link that points outside.
+std::optional<std::filesystem::path> confined_path(const std::filesystem::path& root,
+                                                   const std::string& url_path);
+
+} // namespace tools

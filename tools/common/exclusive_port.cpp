@@ -1,0 +1,17 @@
+#include "tools/common/exclusive_port.h"
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+namespace tools {
+
+void use_exclusive_port(httplib::Server& server)
+{
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
+
+} // namespace tools

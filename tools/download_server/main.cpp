@@ -1,0 +1,106 @@
+// The local download server: serves a download tree on 127.0.0.1 and prints
+// the port it listens on. Switches inject faults for tests.
+
+#include "tools/common/serve_until_signal.h"
+#include "tools/download_server/fault_rules.h"
+#include "tools/download_server/tree_server.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const usage =
+    "usage: velquin_download_server --root DIR [--port N] [--port-file FILE] [faults...]\n"
+    "Serves DIR on 127.0.0.1 at port N (a free one when 0 or absent) and prints the port.\n"
+    "Faults, for one request path or \"*\" for all; several may be combined:\n"
+    "  --status PATH=CODE      answer CODE instead of 200, with the same body\n"
+    "  --truncate PATH=BYTES   announce the whole body, send BYTES, close\n"
+    "  --corrupt PATH          invert the second half of the body\n"
+    "  --delay PATH=MS         wait MS milliseconds before answering\n"
+    "  --chunked PATH          send the body with chunked transfer encoding\n"
+    "  --header 'PATH=NAME: VALUE'  add a header (Set-Cookie, Cache-Control...)\n";
+
+struct options {
+    fs::path root;
+    int port = 0;
+    fs::path port_file;
+    download_server::fault_rules faults;
+};
+
+bool parse(int argc, char** argv, options& parsed, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name.rfind("--", 0) != 0 || i + 1 >= argc) {
+            error = "expected a switch with an argument at " + name;
+            return false;
+        }
+        const std::string argument = argv[++i];
+        if (name == "--root")
+            parsed.root = argument;
+        else if (name == "--port-file")
+            parsed.port_file = argument;
+        else if (name == "--port") {
+            const bool digits = !argument.empty() && argument.size() <= 5
+                && argument.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(argument) > 65535) {
+                error = "--port wants a number up to 65535";
+                return false;
+            }
+            parsed.port = std::stoi(argument);
+        } else if (!parsed.faults.add(name.substr(2), argument, error))
+            return false;
+    }
+    if (!fs::is_directory(parsed.root)) {
+        error = "--root must name a directory";
+        return false;
+    }
+    return true;
+}
+
+// Written under a temporary name and renamed, so a script that polls for the
+// file never reads half a number.
+bool write_port_file(const fs::path& file, int port)
+{
+    const fs::path temporary = file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << port << "\n";
+        if (!out)
+            return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    return !ec;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tools::block_stop_signals();
+    options parsed;
+    std::string error;
+    if (!parse(argc, argv, parsed, error)) {
+        std::cerr << "velquin_download_server: " << error << "\n" << usage;
+        return 2;
+    }
+
+    download_server::tree_server server(parsed.root, std::move(parsed.faults));
+    if (!server.bind(parsed.port)) {
+        std::cerr << "velquin_download_server: cannot listen on 127.0.0.1:" << parsed.port << "\n";
+        return 1;
+    }
+    if (!parsed.port_file.empty() && !write_port_file(parsed.port_file, server.port())) {
+        std::cerr << "velquin_download_server: cannot write " << parsed.port_file << "\n";
+        return 1;
+    }
+    std::cout << server.port() << std::endl;
+
+    tools::serve_until_signal(server.http(), [&server] { server.end_delays(); });
+    return 0;
+}
