@@ -28,6 +28,8 @@ public:
     json& operator[](const char* name) { return (*this)[std::string(name)]; }
     // Sets the array flag; throws tarn::exception past the end.
     json& operator[](std::size_t index);
+    // A literal 0 would otherwise be ambiguous with the name forms.
+    json& operator[](int index) { return (*this)[static_cast<std::size_t>(index)]; }
 
     std::size_t size() const;
     std::string as_string() const;

@@ -1,0 +1,214 @@
+// Downloads one large body from a loopback server with tarn::http_client and
+// with the curl command, several times each, alternating which goes first,
+// and prints the median throughput of each, their ratio and the client's
+// peak resident memory. The server is a child process, so its memory is not
+// counted; curl runs as a child too and writes to /dev/null, while the
+// client holds the whole body in memory, so the time it takes to fill fresh
+// storage of that size is printed as well.
+//
+// usage: bench_http_get [body MiB (default 256)] [runs (default 5)]
+
+#include "tarn/buffer.h"
+#include "tarn/http_client.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t block_size = 1 << 20;
+
+int listen_loopback(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(fd, 8) != 0) {
+        std::perror("listen");
+        std::exit(1);
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool send_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Answers every request with a body of `size` bytes, sent from one 1 MiB
+// block so that the server stays small.
+[[noreturn]] void serve(int listener, std::uint64_t size)
+{
+    std::vector<char> block(block_size);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>('a' + i % 26);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                             std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+    for (;;) {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string request;
+        char c = 0;
+        while (request.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+            request += c;
+        bool ok = send_all(fd, head.data(), head.size());
+        for (std::uint64_t left = size; ok && left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            ok = send_all(fd, block.data(), n);
+            left -= n;
+        }
+        shutdown(fd, SHUT_WR);
+        // Let the reader take everything before the close.
+        pollfd waiting{fd, POLLIN, 0};
+        poll(&waiting, 1, 1000);
+        close(fd);
+    }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds for one transfer, or a negative value when it failed.
+double client_run(const std::string& url, std::uint64_t size)
+{
+    const auto start = std::chrono::steady_clock::now();
+    tarn::http_client client;
+    const bool ok = client.get(url);
+    const double elapsed = seconds_since(start);
+    if (!ok || client.status() != 200 || client.body().length() != size) {
+        std::printf("  client failed: %s (status %u, %llu bytes)\n", client.last_error().c_str(), client.status(),
+                    static_cast<unsigned long long>(client.body().length()));
+        return -1;
+    }
+    return elapsed;
+}
+
+// curl's own total time for the transfer, which leaves out its start-up.
+double curl_run(const std::string& url, std::uint64_t size)
+{
+    const std::string command = "curl -s -o /dev/null -w '%{time_total} %{size_download}' '" + url + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double seconds = -1;
+    unsigned long long bytes = 0;
+    const int read = std::fscanf(pipe, "%lf %llu", &seconds, &bytes);
+    const int status = pclose(pipe);
+    if (read != 2 || status != 0 || bytes != size) {
+        std::printf("  curl failed (exit %d, %llu bytes)\n", status, bytes);
+        return -1;
+    }
+    return seconds;
+}
+
+// What holding a body of this size costs without any network: fresh
+// storage of the whole length, filled 1 MiB at a time, as the client's
+// listener does.
+double memory_floor(std::uint64_t size)
+{
+    const std::vector<char> block(block_size, 'm');
+    const auto start = std::chrono::steady_clock::now();
+    tarn::buffer body(size);
+    for (std::uint64_t left = size; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        body.append(block.data(), n);
+        left -= n;
+    }
+    return seconds_since(start);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+long peak_rss_kib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (mib == 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: %s [body MiB] [runs]\n", argv[0]);
+        return 2;
+    }
+    const std::uint64_t size = mib << 20;
+
+    int port = 0;
+    const int listener = listen_loopback(port);
+    const pid_t server = fork();
+    if (server == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        serve(listener, size);
+    }
+    close(listener);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/body";
+
+    std::printf("body %llu MiB, %d runs each, %s\n", static_cast<unsigned long long>(mib), runs, url.c_str());
+    const long baseline_kib = peak_rss_kib();
+    std::vector<double> client_seconds;
+    std::vector<double> curl_seconds;
+    bool failed = false;
+    for (int run = 0; run < runs && !failed; ++run) {
+        const bool client_first = run % 2 == 0;
+        for (int turn = 0; turn < 2 && !failed; ++turn) {
+            const bool is_client = (turn == 0) == client_first;
+            const double seconds = is_client ? client_run(url, size) : curl_run(url, size);
+            failed = seconds < 0;
+            (is_client ? client_seconds : curl_seconds).push_back(seconds);
+            std::printf("  run %d %-6s %7.3f s  %8.1f MiB/s\n", run + 1, is_client ? "client" : "curl", seconds,
+                        static_cast<double>(mib) / seconds);
+        }
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    if (failed)
+        return 1;
+
+    const double client_rate = static_cast<double>(mib) / median(client_seconds);
+    const double curl_rate = static_cast<double>(mib) / median(curl_seconds);
+    const double peak_mib = static_cast<double>(peak_rss_kib()) / 1024;
+    std::printf("median client %.1f MiB/s, curl %.1f MiB/s, ratio %.2f\n", client_rate, curl_rate,
+                client_rate / curl_rate);
+    std::printf("memory floor (fresh body storage filled, no network) %.3f s\n", memory_floor(size));
+    std::printf("client peak RSS %.1f MiB (%.2f x body; %.1f MiB before the first transfer)\n", peak_mib,
+                peak_mib / static_cast<double>(mib), static_cast<double>(baseline_kib) / 1024);
+    return 0;
+}

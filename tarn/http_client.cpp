@@ -1,0 +1,223 @@
+#include "tarn/http_client.h"
+
+#include "tarn/http_url.h"
+#include "tarn/strings.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace tarn {
+
+namespace {
+
+const char* const user_agent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:108.0) Gecko/20100101 Firefox/108.0";
+const char* const accept_language = "zh-CN,zh;q=0.8,zh-TW;q=0.7,zh-HK;q=0.5,en-US;q=0.3,en;q=0.2";
+
+} // namespace
+
+http_client::http_client()
+    : tls_(std::make_unique<http_transport>(listener_, true)),
+      plain_(std::make_unique<http_transport>(listener_, false))
+{
+    listener_.client = this;
+}
+
+http_client::~http_client()
+{
+    tls_.reset();
+    plain_.reset();
+}
+
+void http_client::set_cache_dir(const std::string& directory)
+{
+    if (directory.empty())
+        cache_.reset();
+    else
+        cache_.emplace(directory);
+}
+
+void http_client::set_proxy(const std::string& host, std::uint16_t port)
+{
+    proxy_host_ = host;
+    proxy_port_ = port;
+}
+
+void http_client::set_body_callback(http_client_listener::body_callback callback)
+{
+    listener_.on_body_data = std::move(callback);
+}
+
+void http_client::set_completion_callback(http_client_listener::event_callback callback)
+{
+    listener_.on_complete = std::move(callback);
+}
+
+void http_client::set_parse_error_callback(http_client_listener::event_callback callback)
+{
+    listener_.on_error = std::move(callback);
+}
+
+bool http_client::get(const std::string& url, const query_map& query, bool wait)
+{
+    wait_for_response_ = wait;
+    method_ = "GET";
+    std::string query_string;
+    for (const auto& [name, value] : query)
+        query_string += (query_string.empty() ? "" : "&") + name + "=" + value;
+
+    if (!setup_transports())
+        return false;
+
+    http_url parsed;
+    std::string error;
+    if (!parse_http_url(query_string.empty() ? url : url + "?" + query_string, parsed, error)) {
+        set_last_error(error);
+        return false;
+    }
+    host_ = parsed.host;
+    port_ = parsed.port;
+    secure_ = parsed.secure;
+    path_ = parsed.path;
+    url_ = url;
+    return connect() && send_and_wait();
+}
+
+bool http_client::setup_transports()
+{
+    plain_->stop();
+    plain_->wait();
+    tls_->stop();
+    tls_->wait();
+    tls_->cleanup_tls_context();
+    const char* ca_file = std::getenv(ca_file_variable);
+    if (!tls_->setup_tls_context(true, ca_file ? ca_file : "")) {
+        set_last_error("SetupSSLContext failed," + std::to_string(tls_->last_error_code()));
+        return false;
+    }
+    return true;
+}
+
+bool http_client::connect()
+{
+    if (listener_.connection == http_client_listener::connected)
+        return true;
+    cancel_ = false;
+    listener_.connection = http_client_listener::connecting;
+    tls_->set_auto_handshake(!proxied());
+    const bool started = proxied() ? in_use().start(proxy_host_, proxy_port_) : in_use().start(host_, port_);
+    if (!started) {
+        set_last_error("start failed," + std::to_string(in_use().last_error_code()));
+        return false;
+    }
+    if (!await_connection())
+        return false;
+    return !proxied() || tunnel();
+}
+
+bool http_client::await_connection()
+{
+    const std::uint64_t since = now_ms();
+    while (listener_.connection == http_client_listener::connecting) {
+        sleep_ms(10);
+        if (since + connect_timeout_ < now_ms()) {
+            set_last_error("connection timed out");
+            abandon();
+            return false;
+        }
+    }
+    return listener_.connection == http_client_listener::connected;
+}
+
+bool http_client::tunnel()
+{
+    listener_.exchange = http_client_listener::pending;
+    const std::string target = host_ + ":" + std::to_string(port_);
+    if (!in_use().send_request("CONNECT", target, {{"Host", target}, {"Proxy-Connection", "keep-alive"}},
+                               nullptr, 0)) {
+        set_last_error("proxy request failed," + std::to_string(in_use().last_error_code()));
+        return false;
+    }
+    // Nothing can travel through the tunnel before the proxy has answered,
+    // so its answer is awaited even when the response is not.
+    int state = http_client_listener::pending;
+    if (!await_exchange(state) || state != http_client_listener::complete || listener_.status != 200)
+        return false;
+    if (!secure_)
+        return true;
+    listener_.connection = http_client_listener::connecting;
+    return tls_->start_handshake(host_) && await_connection();
+}
+
+bool http_client::send_and_wait()
+{
+    listener_.exchange = http_client_listener::pending;
+    std::string stamp;
+    if (method_ == "GET" && cache_ && cache_->stamp(url_, stamp))
+        set_request_header("If-Modified-Since", stamp);
+    const std::string cookie = cookies_.text();
+    if (!cookie.empty())
+        set_request_header("Cookie", cookie);
+    set_default_header("User-Agent", user_agent);
+    set_default_header("Accept", "*/*");
+    set_default_header("Accept-Language", accept_language);
+    set_default_header("Connection", proxied() ? "close" : "keep-alive");
+    set_default_header("Host", host_);
+
+    std::vector<http_header_field> fields;
+    for (const auto& [name, value] : request_headers_)
+        fields.push_back({name, value.to_string()});
+    if (!in_use().send_request(method_, path_, fields, request_body_.data(), request_body_.length())) {
+        set_last_error("request failed," + std::to_string(in_use().last_error_code()));
+        return false;
+    }
+    if (!wait_for_response_)
+        return true;
+
+    int state = http_client_listener::pending;
+    if (!await_exchange(state) || state == http_client_listener::failed)
+        return false;
+    if (method_ == "GET" && cache_) {
+        if (listener_.status == 304)
+            cache_->revalidate(url_, listener_.response_headers, listener_.body);
+        else
+            cache_->store(url_, listener_.response_headers, listener_.body);
+    }
+    const auto set_cookie = listener_.response_headers.find("Set-Cookie");
+    if (set_cookie != listener_.response_headers.end() && !set_cookie->second.to_string().empty())
+        cookies_.update(set_cookie->second.to_string());
+    return !cancel_;
+}
+
+bool http_client::await_exchange(int& state)
+{
+    const std::uint64_t since = now_ms();
+    while ((state = listener_.exchange) == http_client_listener::pending) {
+        sleep_ms(10);
+        if (since + receive_timeout_ < now_ms()) {
+            set_last_error("recv timed out");
+            abandon();
+            return false;
+        }
+    }
+    return true;
+}
+
+void http_client::abandon()
+{
+    in_use().stop();
+    in_use().wait();
+}
+
+void http_client::set_request_header(const std::string& name, const std::string& value)
+{
+    request_headers_[name] = header_value::parse(value);
+}
+
+void http_client::set_default_header(const std::string& name, const std::string& value)
+{
+    if (request_headers_.count(name) == 0)
+        set_request_header(name, value);
+}
+
+} // namespace tarn

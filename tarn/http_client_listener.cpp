@@ -1,0 +1,132 @@
+#include "tarn/http_client_listener.h"
+
+#include "tarn/http_client.h"
+#include "tarn/strings.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint64_t presize_limit = std::uint64_t(1) << 30;
+
+} // namespace
+
+bool http_client_listener::cancelled() const
+{
+    return client->cancelled();
+}
+
+void http_client_listener::fail_exchange()
+{
+    int expected = pending;
+    exchange.compare_exchange_strong(expected, failed);
+}
+
+int http_client_listener::on_message_begin()
+{
+    if (cancelled())
+        return http_abort;
+    body.clear();
+    received = 0;
+    status = 0;
+    announced_length_ = 0;
+    return http_continue;
+}
+
+int http_client_listener::on_status_line(std::uint16_t code, const std::string&)
+{
+    status = code;
+    return http_continue;
+}
+
+int http_client_listener::on_header(const std::string& name, const std::string& value)
+{
+    if (cancelled())
+        return http_abort;
+    if (name == "Content-Length")
+        announced_length_ = content_length = to_uint64(value);
+    response_headers[name] = header_value::parse(value);
+    return http_continue;
+}
+
+int http_client_listener::on_headers_complete()
+{
+    // A body of known length gets its storage at once: growing by doubling
+    // would copy and zero-fill it several times over. Beyond the limit the
+    // announcement is not trusted with memory before the bytes arrive.
+    if (!on_body_data && announced_length_ > body.capacity() && announced_length_ <= presize_limit)
+        body = buffer(announced_length_);
+    return http_continue;
+}
+
+int http_client_listener::on_body(const char* bytes, std::size_t count)
+{
+    if (cancelled())
+        return http_abort;
+    if (!on_body_data) {
+        body.append(bytes, count);
+        return http_continue;
+    }
+    received += count;
+    return on_body_data(bytes, count, received, content_length, *client) ? http_continue : http_abort;
+}
+
+int http_client_listener::on_chunk_header(std::uint64_t)
+{
+    return cancelled() ? http_abort : http_continue;
+}
+
+int http_client_listener::on_chunk_complete()
+{
+    return http_continue;
+}
+
+int http_client_listener::on_message_complete()
+{
+    if (on_complete)
+        on_complete(*client);
+    exchange = complete;
+    return http_continue;
+}
+
+int http_client_listener::on_parse_error(const std::string&)
+{
+    if (on_error)
+        on_error(*client);
+    fail_exchange();
+    return http_continue;
+}
+
+int http_client_listener::on_connect()
+{
+    // Through a proxy the tunnel is asked for on the bare connection; a
+    // TLS handshake with the target follows it.
+    if (client->proxied())
+        connection = connected;
+    return socket_continue;
+}
+
+int http_client_listener::on_handshake()
+{
+    connection = connected;
+    return socket_continue;
+}
+
+int http_client_listener::on_send(std::size_t)
+{
+    return cancelled() ? socket_error : socket_continue;
+}
+
+int http_client_listener::on_receive(std::size_t)
+{
+    return cancelled() ? socket_error : socket_continue;
+}
+
+int http_client_listener::on_close(int)
+{
+    fail_exchange();
+    connection = disconnected;
+    return socket_continue;
+}
+
+} // namespace tarn

@@ -1,0 +1,67 @@
+#pragma once
+// Receives the notifications of both transports of one tarn::http_client on
+// their network threads and keeps the response: status, headers, body and
+// the connection and exchange states the client polls.
+
+#include "tarn/buffer.h"
+#include "tarn/http_header_value.h"
+#include "tarn/http_transport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace tarn {
+
+class http_client;
+
+class http_client_listener : public http_transport_listener {
+public:
+    enum connection_state : int { disconnected = 0, connecting = 1, connected = 2 };
+    enum exchange_state : int { pending = 0, complete = 1, failed = 2 };
+
+    // (bytes, count, received so far, content length, client) -> go on
+    using body_callback =
+        std::function<bool(const char*, std::uint64_t, std::uint64_t, std::uint64_t, http_client&)>;
+    using event_callback = std::function<void(http_client&)>;
+
+    int on_message_begin() override;
+    int on_status_line(std::uint16_t status, const std::string& reason) override;
+    int on_header(const std::string& name, const std::string& value) override;
+    int on_headers_complete() override;
+    int on_body(const char* bytes, std::size_t count) override;
+    int on_chunk_header(std::uint64_t size) override;
+    int on_chunk_complete() override;
+    int on_message_complete() override;
+    int on_parse_error(const std::string& description) override;
+    int on_connect() override;
+    int on_handshake() override;
+    int on_send(std::size_t count) override;
+    int on_receive(std::size_t count) override;
+    int on_close(int error_code) override;
+
+    // The response side of the client. The network thread writes the body,
+    // the headers and the content length before the exchange turns complete;
+    // the client reads them only after seeing that.
+    std::uint64_t content_length = 0;
+    std::uint64_t received = 0;
+    http_client* client = nullptr;
+    std::atomic<int> connection{disconnected};
+    std::atomic<int> exchange{pending};
+    buffer body{1024};
+    header_map response_headers;
+    std::atomic<std::uint16_t> status{0};
+    body_callback on_body_data;
+    event_callback on_complete;
+    event_callback on_error;
+
+private:
+    bool cancelled() const;
+    // The Content-Length of the response being parsed, 0 when it has none.
+    std::uint64_t announced_length_ = 0;
+    // Only a pending exchange can fail: a close that follows a complete
+    // response leaves it complete.
+    void fail_exchange();
+};
+
+} // namespace tarn

@@ -1,0 +1,24 @@
+#pragma once
+// The client's cookies: every name=value part of the responses' Set-Cookie
+// values, attribute parts such as Path included, sent back as one Cookie
+// value.
+
+#include <map>
+#include <string>
+
+namespace tarn {
+
+class http_cookie_jar {
+public:
+    // Takes the name=value parts of a serialised Set-Cookie value.
+    void update(const std::string& set_cookie);
+    // name=value pairs in name order joined by "; "; empty for no cookies.
+    std::string text() const;
+
+    const std::map<std::string, std::string>& entries() const { return entries_; }
+
+private:
+    std::map<std::string, std::string> entries_;
+};
+
+} // namespace tarn

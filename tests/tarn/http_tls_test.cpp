@@ -1,0 +1,122 @@
+#include "tarn/http_client.h"
+
+#include "tests/support/loopback_server.h"
+#include "tests/support/loopback_tls.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+using test_support::loopback_server;
+
+// Each case gets its own certificates; VELQUIN_CA_FILE is restored after.
+class http_tls : public test_support::temp_home {
+protected:
+    void SetUp() override
+    {
+        temp_home::SetUp();
+        const char* old = std::getenv(tarn::http_client::ca_file_variable);
+        had_ca_ = old != nullptr;
+        old_ca_ = old ? old : "";
+        unsetenv(tarn::http_client::ca_file_variable);
+    }
+
+    void TearDown() override
+    {
+        if (had_ca_)
+            setenv(tarn::http_client::ca_file_variable, old_ca_.c_str(), 1);
+        else
+            unsetenv(tarn::http_client::ca_file_variable);
+        temp_home::TearDown();
+    }
+
+    // An HTTPS server whose certificate names the hosts, answering /doc.
+    std::unique_ptr<loopback_server> serve(const std::vector<std::string>& hosts)
+    {
+        certificates = test_support::make_test_certificates(home(), hosts);
+        auto server = std::make_unique<loopback_server>(certificates.cert_file, certificates.key_file);
+        server->routes().Get("/doc", [this](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            res.set_content("secret", "text/plain");
+        });
+        return server;
+    }
+
+    void trust_test_authority() { setenv(tarn::http_client::ca_file_variable, certificates.ca_file.c_str(), 1); }
+
+    test_support::test_certificates certificates;
+    std::atomic<int> requests{0};
+
+private:
+    bool had_ca_ = false;
+    std::string old_ca_;
+};
+
+TEST_F(http_tls, unknown_authority_is_refused)
+{
+    auto server = serve({"127.0.0.1"});
+    ASSERT_TRUE(server->start());
+    tarn::http_client client;
+    EXPECT_FALSE(client.get(server->url("/doc")));
+    EXPECT_EQ(client.last_error(), "");
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(http_tls, authority_from_ca_file_setting_is_trusted)
+{
+    auto server = serve({"127.0.0.1"});
+    ASSERT_TRUE(server->start());
+    trust_test_authority();
+    tarn::http_client client;
+    ASSERT_TRUE(client.get(server->url("/doc")));
+    EXPECT_EQ(client.status(), 200);
+    EXPECT_EQ(client.body().to_string(), "secret");
+}
+
+TEST_F(http_tls, certificate_for_another_host_is_refused)
+{
+    auto server = serve({"other.test", "10.1.2.3"});
+    ASSERT_TRUE(server->start());
+    trust_test_authority();
+    tarn::http_client client;
+    EXPECT_FALSE(client.get(server->url("/doc")));
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(http_tls, host_name_goes_out_as_server_name_and_is_checked)
+{
+    auto server = serve({"localhost"});
+    static std::mutex mutex;
+    static std::string server_name;
+    SSL_CTX_set_tlsext_servername_callback(
+        static_cast<httplib::SSLServer&>(server->routes()).ssl_context(), +[](SSL* ssl, int*, void*) {
+            const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+            std::lock_guard<std::mutex> lock(mutex);
+            server_name = name ? name : "";
+            return SSL_TLSEXT_ERR_OK;
+        });
+    ASSERT_TRUE(server->start());
+    trust_test_authority();
+    tarn::http_client client;
+    ASSERT_TRUE(client.get("https://localhost:" + std::to_string(server->port()) + "/doc"));
+    EXPECT_EQ(client.body().to_string(), "secret");
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(server_name, "localhost");
+}
+
+TEST_F(http_tls, unreadable_ca_file_fails_context_set_up)
+{
+    setenv(tarn::http_client::ca_file_variable, path("missing.pem").c_str(), 1);
+    tarn::http_client client;
+    EXPECT_FALSE(client.get("https://127.0.0.1:1/doc"));
+    EXPECT_EQ(client.last_error().rfind("SetupSSLContext failed,", 0), 0u) << client.last_error();
+}
+
+} // namespace
