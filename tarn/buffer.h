@@ -41,7 +41,12 @@ public:
 private:
     void grow_to(std::uint64_t capacity);
 
-    std::unique_ptr<char[]> data_;
+    struct release {
+        void operator()(char* p) const;
+    };
+    // calloc'd: large blocks come zeroed from the kernel without a pass over
+    // them, which halves the cost of a big download's storage.
+    std::unique_ptr<char, release> data_;
     std::uint64_t capacity_ = 0;
     std::uint64_t length_ = 0;
 };
