@@ -40,9 +40,22 @@ bool run(sqlite3* handle, const std::string& sql, row_callback callback, void* t
 
 bool sqlite::open(const std::string& path)
 {
+    return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool sqlite::open_read_only(const std::string& path, int busy_timeout_ms)
+{
+    if (!open_with(path, SQLITE_OPEN_READONLY))
+        return false;
+    sqlite3_busy_timeout(handle_, busy_timeout_ms);
+    return true;
+}
+
+bool sqlite::open_with(const std::string& path, int flags)
+{
     close();
     sqlite3* handle = nullptr;
-    if (sqlite3_open(local_to_utf8(path).c_str(), &handle) == SQLITE_OK) {
+    if (sqlite3_open_v2(local_to_utf8(path).c_str(), &handle, flags, nullptr) == SQLITE_OK) {
         handle_ = handle;
         return true;
     }

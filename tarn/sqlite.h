@@ -23,6 +23,10 @@ public:
 
     // Path in the system code page; closes an open connection first.
     bool open(const std::string& path);
+    // An existing database for reading only: a missing file is not created.
+    // A statement waits up to `busy_timeout_ms` for another connection's
+    // write lock before it fails.
+    bool open_read_only(const std::string& path, int busy_timeout_ms);
     void close();
     bool is_open() const { return handle_ != nullptr; }
 
@@ -36,6 +40,8 @@ public:
     std::int64_t last_insert_rowid() const;
 
 private:
+    bool open_with(const std::string& path, int flags);
+
     sqlite3* handle_ = nullptr;
 };
 

@@ -296,4 +296,19 @@ TEST_F(remove_dir, missing_path_is_false)
     EXPECT_FALSE(fs::exists(path(".local/share/Trash/info/8.trashinfo")));
 }
 
+TEST_F(remove_dir, unusable_trash_is_false_and_moves_nothing)
+{
+    // A plain file where the Trash directory belongs.
+    write_file(".local/share/Trash", "");
+    write_file("work/site/9/config.ini", "[website]\n");
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(path("work"));
+    const bool removed = tarn::remove_dir(path("work/site/9"));
+    fs::current_path(old_cwd);
+
+    EXPECT_FALSE(removed);
+    EXPECT_EQ("[website]\n", read_file("work/site/9/config.ini"));
+    EXPECT_FALSE(fs::exists(path("work/files")));
+}
+
 } // namespace

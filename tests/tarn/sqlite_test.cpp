@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
 
 using rows = std::vector<tarn::sqlite::row>;
@@ -121,6 +123,23 @@ TEST_F(sqlite, open_fails_in_a_missing_directory_and_a_foreign_file_fails_at_fir
     ASSERT_TRUE(foreign.open(path("notes.db")));
     EXPECT_FALSE(foreign.exec("SELECT * FROM sqlite_master"));
     EXPECT_EQ("file is not a database", foreign.last_error());
+}
+
+TEST_F(sqlite, read_only_connections_read_but_neither_create_nor_write)
+{
+    tarn::sqlite missing;
+    EXPECT_FALSE(missing.open_read_only(path("absent.db"), 0));
+    EXPECT_FALSE(missing.is_open());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("absent.db"))));
+
+    ASSERT_TRUE(db.exec("INSERT INTO websites (name) VALUES ('a')"));
+    tarn::sqlite reader;
+    ASSERT_TRUE(reader.open_read_only(path("data.db"), 0)) << reader.last_error();
+    rows result;
+    EXPECT_TRUE(reader.query("SELECT name FROM websites", result));
+    EXPECT_EQ((rows{{{"name", "a"}}}), result);
+    EXPECT_FALSE(reader.exec("INSERT INTO websites (name) VALUES ('b')"));
+    EXPECT_EQ("attempt to write a readonly database", reader.last_error());
 }
 
 TEST_F(sqlite, bound_text_stays_data_however_it_looks)

@@ -125,14 +125,11 @@ bool tree_server::delay(int milliseconds)
     return !wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return ending_; });
 }
 
-std::string tree_server::base_url(const httplib::Request& request) const
+std::string tree_server::base_url() const
 {
-    const std::string host = request.get_header_value("Host");
-    // The Host text lands inside JSON strings: only plain host:port forms.
-    const char* const host_characters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]";
-    const bool plain = !host.empty() && host.find_first_not_of(host_characters) == std::string::npos;
-    return "http://" + (plain ? host : "127.0.0.1:" + std::to_string(port_));
+    // The server listens on 127.0.0.1 only; the Host a client sends may lack
+    // the port, so the catalogue's addresses are built from our own.
+    return "http://127.0.0.1:" + std::to_string(port_);
 }
 
 void tree_server::handle(const httplib::Request& request, httplib::Response& response)
@@ -163,7 +160,7 @@ void tree_server::handle(const httplib::Request& request, httplib::Response& res
             body = read_file(*file);
             type = tools::content_type(*file);
             if (file->extension() == ".json")
-                replace_all(body, "{{base_url}}", base_url(request));
+                replace_all(body, "{{base_url}}", base_url());
         }
     }
 

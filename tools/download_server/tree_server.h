@@ -4,7 +4,7 @@
 //
 // Every file carries Last-Modified and is answered with 304 when the
 // request's If-Modified-Since is not older. In .json files the text
-// "{{base_url}}" becomes "http://" + the request's Host, so the catalogue's
+// "{{base_url}}" becomes "http://127.0.0.1:<port>", so the catalogue's
 // absolute URLs point back at this server whatever port it got.
 
 #include "tools/download_server/fault_rules.h"
@@ -34,7 +34,7 @@ private:
     void handle(const httplib::Request& request, httplib::Response& response);
     // False when the delay was cut short by end_delays.
     bool delay(int milliseconds);
-    std::string base_url(const httplib::Request& request) const;
+    std::string base_url() const;
 
     std::filesystem::path root_; // canonical
     fault_rules faults_;
