@@ -1,0 +1,71 @@
+#include "app/startup.h"
+
+#include "app/data_root.h"
+#include "app/registry_database.h"
+#include "app/website_manager.h"
+#include "tarn/file.h"
+#include "tarn/object_registry.h"
+#include "ui/dialog_messagebox.h"
+#include "ui/form_fonts.h"
+#include "ui/ui_main.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTextCodec>
+
+#include <string>
+
+namespace {
+
+// Shown before any window exists, so centred on nothing.
+void show_startup_failure(const QString& content, const QString& description)
+{
+    dialog_messagebox box(nullptr);
+    box.run(dialog_messagebox::error, QStringLiteral("提示"), content, description, QString(),
+            QStringLiteral("确认"));
+}
+
+} // namespace
+
+int run_manager()
+{
+    // The configuration file's reader and writer go through QTextStream with
+    // its default codec.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    use_form_fonts();
+
+    // A failure here shows up as the failure of a later step.
+    const std::string root = data_root();
+    tarn::create_dirs(root + "/core");
+    tarn::create_dirs(root + "/site");
+
+    if (!open_registry_database()) {
+        show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
+                             QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
+        return -1;
+    }
+
+    website_manager* manager = website_manager::instance();
+    if (!manager->load()) {
+        show_startup_failure(QStringLiteral("初始化网站列表信息失败"),
+                             QString::fromStdString(manager->last_error()));
+        return -2;
+    }
+
+    ui_main window;
+    window.show();
+    tarn::register_object("ui_main", &window);
+    QApplication::exec();
+
+    // The monitor finishes its current pass first; engine processes of
+    // running sites are not touched.
+    manager->request_stop();
+    manager->wait();
+    return 0;
+}
+
+int run_manager(int& argc, char** argv)
+{
+    QApplication application(argc, argv);
+    return run_manager();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Widgets under test: the one QApplication of a test binary (offscreen) and
+// drivers for windows that the code under test shows and then blocks on, such
+// as a dialog's exec() or the application's event loop.
+
+#include "tests/support/temp_home.h"
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace test_support {
+
+// Made on first use with the offscreen platform (unless QT_QPA_PLATFORM says
+// otherwise) and, unless they are set, both server base URLs on a closed
+// loopback port; lives until the process ends.
+QApplication& gui_application();
+
+// Widget tests: a temporary HOME and the application.
+class gui_test : public temp_home {
+protected:
+    void SetUp() override;
+};
+
+using widget_finder = std::function<QWidget*()>;
+using widget_action = std::function<void(QWidget*)>;
+
+// Needs the application object to exist already.
+// From whatever event loop runs next (a dialog's exec(), the application's),
+// polls every 10 ms until `find` answers a visible widget, then runs `action`
+// on it once. The action is expected to make the widget go away (hidden or
+// destroyed). Bounded: if no widget shows up within `timeout_ms`, or it is
+// still there `timeout_ms` after the action, the test fails and the widget
+// is closed, so the blocked code returns.
+void on_next_widget(const widget_finder& find, const widget_action& action, int timeout_ms = 10000);
+
+// The next active modal widget (a dialog in exec()).
+void on_next_modal(const widget_action& action, int timeout_ms = 10000);
+// Clicks the child button `button_name` of the next modal widget.
+void click_in_next_modal(const QString& button_name, int timeout_ms = 10000);
+// The next visible top-level widget with this object name.
+void on_next_top_level(const QString& object_name, const widget_action& action, int timeout_ms = 10000);
+
+} // namespace test_support

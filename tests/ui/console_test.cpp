@@ -1,0 +1,125 @@
+// The dashboard on log databases the tests write: the number of sites, the
+// unseen errors over all of them, how the log viewer changes that number,
+// and the 3-second recount.
+
+#include "tests/app/qt_print.h"
+#include "tests/ui/log_test_home.h"
+#include "ui/console.h"
+#include "ui/website_dialog_log.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using log_test::log_writer;
+
+const char* const now_ish = "2024-03-01 12:00:00";
+
+class dashboard : public log_test::log_home {
+protected:
+    void SetUp() override
+    {
+        log_home::SetUp();
+        page = std::make_unique<console>();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        log_home::TearDown();
+    }
+
+    QString sites_shown() { return page->findChild<QLabel*>("label_website_size")->text(); }
+    QString errors_shown() { return page->findChild<QLabel*>("label_error_size")->text(); }
+
+    // Runs a refresh and waits until the page has shown its count. The count
+    // is signalled from the counting thread; queued behind the page's own
+    // connection, this one runs after the page has taken the number.
+    void refresh_and_wait()
+    {
+        QObject receiver;
+        int shown = 0;
+        QObject::connect(page.get(), &console::sig_error_count, &receiver, [&shown] { ++shown; },
+                         Qt::QueuedConnection);
+        page->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown > 0; }, 10000)) << "no count arrived";
+    }
+
+    // Two unseen errors on "busy", besides entries that do not count; "quiet"
+    // logs nothing; "calm" logs without errors. Returns "busy".
+    std::shared_ptr<entity::website> make_three_sites()
+    {
+        auto busy_site = make_site(QStringLiteral("busy"));
+        log_writer busy(log_dir(QStringLiteral("busy")));
+        busy.add({"3", now_ish, "unseen error 1"});
+        busy.add({"3", "2020-01-01 00:00:00", "unseen error 2"});
+        busy.add({"3", now_ish, "seen error", 1});
+        busy.add({"4", now_ish, "unseen warning"});
+        busy.add({"2", now_ish, "unseen info"});
+
+        make_site(QStringLiteral("quiet"), false);
+
+        make_site(QStringLiteral("calm"));
+        log_writer calm(log_dir(QStringLiteral("calm")));
+        calm.add({"1", now_ish, "all good"});
+        return busy_site;
+    }
+
+    std::unique_ptr<console> page;
+};
+
+TEST_F(dashboard, no_sites_shows_zero_sites_and_zero_errors)
+{
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("0"), sites_shown());
+    EXPECT_EQ(QStringLiteral("0"), errors_shown());
+}
+
+TEST_F(dashboard, counts_every_site_and_the_unseen_errors_of_those_that_log)
+{
+    make_three_sites();
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("3"), sites_shown());
+    EXPECT_EQ(QStringLiteral("2"), errors_shown());
+}
+
+TEST_F(dashboard, viewing_all_types_clears_that_sites_share_and_viewing_errors_only_does_not)
+{
+    const auto busy = make_three_sites();
+    make_site(QStringLiteral("other"));
+    log_writer other(log_dir(QStringLiteral("other")));
+    other.add({"3", now_ish, "error elsewhere"});
+    refresh_and_wait();
+    ASSERT_EQ(QStringLiteral("3"), errors_shown());
+
+    website_dialog_log viewer(nullptr);
+    viewer.site = busy;
+    viewer.findChild<QPushButton*>("btn_error")->click();
+    viewer.findChild<QCheckBox*>("checkBox_autoupdate")->setChecked(true);
+    viewer.poll_new_rows();
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("3"), errors_shown()) << "errors only, and polled errors, stay unseen";
+
+    viewer.findChild<QPushButton*>("btn_all")->click();
+    page->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return errors_shown() == QStringLiteral("1"); }, 10000))
+        << errors_shown().toStdString();
+}
+
+TEST_F(dashboard, recounts_every_3_seconds_on_its_own)
+{
+    refresh_and_wait();
+    ASSERT_EQ(QStringLiteral("0"), sites_shown());
+
+    make_site(QStringLiteral("late"));
+    log_writer late(log_dir(QStringLiteral("late")));
+    late.add({"3", now_ish, "late error"});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sites_shown() == QStringLiteral("1") && errors_shown() == QStringLiteral("1"); }, 8000));
+}
+
+} // namespace

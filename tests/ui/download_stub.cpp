@@ -1,0 +1,117 @@
+#include "tests/ui/download_stub.h"
+
+#include "tarn/download_server.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace ui_test {
+
+download_stub::download_stub() : server_(std::make_unique<test_support::loopback_server>())
+{
+    server_->routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        serve(request, response);
+    });
+    EXPECT_TRUE(server_->start()) << "the download stub did not start";
+    base_ = server_->url();
+
+    const char* old_url = std::getenv(tarn::download_server::download_url_variable);
+    had_url_ = old_url != nullptr;
+    old_url_ = had_url_ ? old_url : "";
+    setenv(tarn::download_server::download_url_variable, base_.c_str(), 1);
+}
+
+download_stub::~download_stub()
+{
+    release();
+    server_.reset();
+    if (had_url_)
+        setenv(tarn::download_server::download_url_variable, old_url_.c_str(), 1);
+    else
+        unsetenv(tarn::download_server::download_url_variable);
+}
+
+void download_stub::put(const std::string& path, const std::string& body, int status)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[path] = {status, body};
+}
+
+void download_stub::hold(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_[path] = true;
+}
+
+void download_stub::release()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.clear();
+    released_.notify_all();
+}
+
+int download_stub::requested(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requested_[path];
+}
+
+int download_stub::answered(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answered_[path];
+}
+
+void download_stub::stop()
+{
+    release();
+    server_.reset();
+}
+
+std::string download_stub::url(const std::string& path) const
+{
+    return base_ + path;
+}
+
+void download_stub::serve(const httplib::Request& request, httplib::Response& response)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++requested_[request.path];
+    released_.wait_for(lock, std::chrono::seconds(10), [&] { return !held_[request.path]; });
+    const answer reply = answers_[request.path];
+    response.status = reply.status;
+    response.set_content(reply.body, "application/octet-stream");
+    ++answered_[request.path];
+}
+
+std::string zip_archive(const std::vector<test_support::zip_entry>& entries)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("archive.zip"));
+    EXPECT_TRUE(test_support::build_zip(file.toStdString(), entries));
+    QFile archive(file);
+    EXPECT_TRUE(archive.open(QIODevice::ReadOnly));
+    return archive.readAll().toStdString();
+}
+
+std::string zip_archive_of_size(std::size_t size)
+{
+    // A stored entry grows the archive byte for byte with its data.
+    const auto archive_with = [](std::size_t data_size) {
+        test_support::zip_entry entry{"init.lua", std::string(data_size, '-'), true};
+        entry.mtime = 1700000000;
+        return zip_archive({entry});
+    };
+    const std::size_t overhead = archive_with(0).size();
+    EXPECT_GE(size, overhead);
+    const std::string archive = archive_with(size - overhead);
+    EXPECT_EQ(archive.size(), size);
+    return archive;
+}
+
+} // namespace ui_test

@@ -1,0 +1,89 @@
+#include "tests/ui/log_test_home.h"
+
+#include "app/data_root.h"
+#include "app/ini_file.h"
+#include "app/registry_database.h"
+#include "tarn/file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace log_test {
+
+log_writer::log_writer(const std::string& dir)
+{
+    tarn::create_dirs(dir);
+    EXPECT_TRUE(db_.open(dir + "/log.db")) << db_.last_error();
+    EXPECT_TRUE(db_.exec("CREATE TABLE IF NOT EXISTS log (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, "
+                         "flag INTEGER DEFAULT 0, content TEXT, create_at TEXT)"))
+        << db_.last_error();
+}
+
+void log_writer::add(const entry& e)
+{
+    EXPECT_TRUE(db_.exec_bound("INSERT INTO log (type, flag, content, create_at) VALUES (?, ?, ?, ?)",
+                               {e.type, std::to_string(e.flag), e.content, e.create_at}))
+        << db_.last_error();
+}
+
+void log_writer::add_many(int count, int type, const std::string& create_at, const std::string& prefix)
+{
+    EXPECT_TRUE(db_.exec("BEGIN"));
+    for (int n = 1; n <= count; ++n)
+        add({std::to_string(type), create_at, prefix + std::to_string(n)});
+    EXPECT_TRUE(db_.exec("COMMIT")) << db_.last_error();
+}
+
+int log_writer::count(const std::string& condition)
+{
+    std::vector<tarn::sqlite::row> rows;
+    EXPECT_TRUE(db_.query("SELECT COUNT(*) AS n FROM log WHERE " + condition, rows)) << db_.last_error();
+    return rows.size() == 1 ? std::stoi(rows.front()["n"]) : -1;
+}
+
+void log_home::SetUp()
+{
+    gui_test::SetUp();
+    tarn::create_dirs(data_root() + "/core");
+    tarn::create_dirs(data_root() + "/site");
+    ASSERT_TRUE(open_registry_database()) << registry_database().last_error();
+}
+
+void log_home::TearDown()
+{
+    for (const auto& entry : registry().sites())
+        registry().remove(entry.first);
+    registry_database().close();
+    gui_test::TearDown();
+}
+
+std::string log_home::make_dir(const std::string& relative) const
+{
+    tarn::create_dirs(path(relative));
+    return path(relative);
+}
+
+std::string log_home::log_dir(const QString& name) const
+{
+    return path("logs/" + name.toStdString());
+}
+
+std::shared_ptr<entity::website> log_home::make_site(const QString& name, bool logging)
+{
+    auto site = registry().add(name);
+    EXPECT_TRUE(site) << registry().last_error();
+    if (!site)
+        return site;
+    const QString flag = logging ? QStringLiteral("1") : QStringLiteral("0");
+    site->save_config({{"website/dir", QString::fromStdString(make_dir("web/" + name.toStdString()))},
+                       {"website/domain", "demo.test"},
+                       {"demo.test/port", "8080"},
+                       {"log/enable", flag},
+                       {"log/sqlite", flag},
+                       {"log/dir", QString::fromStdString(log_dir(name))},
+                       {"log/name", "%Y%m%d.log"}});
+    return site;
+}
+
+} // namespace log_test

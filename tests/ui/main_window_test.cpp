@@ -1,0 +1,315 @@
+// The main window: its frame, navigation, page switching, the refreshes it
+// asks of the dashboard and settings pages, and the close confirmation.
+
+#include "tests/support/gui_test.h"
+#include "tests/ui/main_window_home.h"
+#include "ui/about.h"
+#include "ui/console.h"
+#include "ui/menu_button.h"
+#include "ui/menu_list.h"
+#include "ui/module.h"
+#include "ui/setting.h"
+#include "ui/ui_main.h"
+#include "ui/website.h"
+
+#include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using test_support::gui_test;
+
+class main_window : public ui_test::main_window_home {
+protected:
+    QTabWidget* pages(ui_main& window) { return window.findChild<QTabWidget*>(QStringLiteral("tabWidget")); }
+
+    std::vector<bool> selection(const ui_main& window)
+    {
+        std::vector<bool> selected;
+        for (const menu_button* item : window.menu_items)
+            selected.push_back(item->is_selected());
+        return selected;
+    }
+};
+
+std::vector<bool> only(int index)
+{
+    std::vector<bool> selected(5, false);
+    selected[index] = true;
+    return selected;
+}
+
+TEST_F(main_window, is_a_frameless_900_by_560_window_with_a_shadow)
+{
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(1200, 800);
+    EXPECT_EQ(window.size(), QSize(900, 560));
+    EXPECT_EQ(window.minimumSize(), QSize(900, 560));
+    EXPECT_EQ(window.maximumSize(), QSize(900, 560));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velquin网站管理器 V1.0.2"));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(window.drag_height, 80);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(window.graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->blurRadius(), 10);
+    EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 80));
+    EXPECT_FALSE(pages(window)->tabBar()->isVisible());
+}
+
+TEST_F(main_window, holds_the_five_pages_in_menu_order)
+{
+    ui_main window;
+    QTabWidget* tabs = pages(window);
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->widget(0), window.console_page);
+    EXPECT_EQ(tabs->widget(1), window.website_page);
+    EXPECT_EQ(tabs->widget(2), window.module_page);
+    EXPECT_EQ(tabs->widget(3), window.setting_page);
+    EXPECT_EQ(tabs->widget(4), window.about_page);
+
+    const QStringList texts = {QStringLiteral("控制台"), QStringLiteral("网站列表"), QStringLiteral("扩展模块"),
+                               QStringLiteral("设置中心"), QStringLiteral("关于")};
+    ASSERT_EQ(window.menu_items.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(window.menu_items[i]->text(), texts[i]);
+        EXPECT_EQ(window.menu_items[i]->property("index").toInt(), i);
+    }
+}
+
+TEST_F(main_window, choosing_an_entry_selects_only_it_and_shows_its_page)
+{
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(selection(window), only(0));
+    EXPECT_EQ(pages(window)->currentIndex(), 0);
+
+    for (int index : {3, 1, 4, 2, 2, 0}) {
+        QTest::mouseClick(window.menu_items[index], Qt::LeftButton);
+        EXPECT_EQ(selection(window), only(index));
+        EXPECT_EQ(pages(window)->currentIndex(), index);
+    }
+}
+
+// Page doubles that count the refreshes the window asks of them.
+class counting_console : public console {
+public:
+    int refreshes = 0;
+    void refresh() override { ++refreshes; }
+};
+
+class counting_setting : public setting {
+public:
+    int refreshes = 0;
+    void refresh() override { ++refreshes; }
+};
+
+TEST_F(main_window, dashboard_refreshes_on_entry_0_and_settings_on_entry_3)
+{
+    counting_console dashboard;
+    counting_setting settings;
+    ui_main window;
+    window.console_page = &dashboard;
+    window.setting_page = &settings;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct click_case {
+        int entry;
+        int dashboard_refreshes;
+        int settings_refreshes;
+    };
+    const click_case clicks[] = {{1, 0, 0}, {0, 1, 0}, {0, 2, 0}, {3, 2, 1}, {2, 2, 1}, {4, 2, 1}, {3, 2, 2}};
+    for (const click_case& c : clicks) {
+        QTest::mouseClick(window.menu_items[c.entry], Qt::LeftButton);
+        EXPECT_EQ(dashboard.refreshes, c.dashboard_refreshes) << "after entry " << c.entry;
+        EXPECT_EQ(settings.refreshes, c.settings_refreshes) << "after entry " << c.entry;
+    }
+}
+
+TEST_F(main_window, minimise_button_minimises)
+{
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btn_min")), Qt::LeftButton);
+    EXPECT_TRUE(window.isMinimized());
+}
+
+// Runs the application's event loop with the window's close button clicked
+// and the confirmation answered by `answer`; answers whether the loop was
+// quit by the window (code 0) rather than ended by the test (code 7).
+bool close_button_quits(ui_main& window, const std::function<void(QWidget*)>& answer, QString& asked,
+                        QPoint& box_centre)
+{
+    test_support::on_next_modal([&](QWidget* box) {
+        asked = box->findChild<QLabel*>(QStringLiteral("label_content"))->text() + "|" +
+                box->findChild<QLabel*>(QStringLiteral("label_desc"))->text();
+        box_centre = box->geometry().center();
+        answer(box);
+    });
+    QTimer::singleShot(0, &window, [&window] {
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btn_close")), Qt::LeftButton);
+        // Unless the answer quit the loop, end it from here; a quit ends the
+        // loop before this timer can fire.
+        QTimer::singleShot(0, &window, [] { QCoreApplication::exit(7); });
+    });
+    return QApplication::exec() == 0;
+}
+
+TEST_F(main_window, close_confirmation_quits_only_on_confirm)
+{
+    struct close_case {
+        const char* how;
+        std::function<void(QWidget*)> answer;
+        bool quits;
+    };
+    auto click = [](const char* name) {
+        return [name](QWidget* box) {
+            QTest::mouseClick(box->findChild<QPushButton*>(QString::fromUtf8(name)), Qt::LeftButton);
+        };
+    };
+    const close_case cases[] = {
+        {"确认", click("btn_1"), true},
+        {"取消", click("btn_2"), false},
+        {"title-bar close", click("btn_close"), false},
+        {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+    };
+    for (const close_case& c : cases) {
+        ui_main window;
+        window.move(60, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QString asked;
+        QPoint box_centre;
+        EXPECT_EQ(close_button_quits(window, c.answer, asked, box_centre), c.quits) << c.how;
+        EXPECT_EQ(asked, QStringLiteral("是否要关闭Velquin管理器？|关闭管理器不影响正在运行的站点"));
+        EXPECT_EQ(box_centre, window.geometry().center());
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+class navigation_entry : public gui_test {};
+
+TEST_F(navigation_entry, hover_whitens_the_icon_of_an_unselected_entry_and_leave_restores_it)
+{
+    menu_button entry(QStringLiteral("://icon_data_blue.png"), QStringLiteral("://icon_data_gray.png"));
+    entry.set_selected(false);
+    auto* icon = entry.findChild<QLabel*>(QStringLiteral("label_icon"));
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+
+    QApplication::sendEvent(&entry, &enter);
+    EXPECT_TRUE(icon->styleSheet().contains(QStringLiteral("url(://icon_data_gray.png)")));
+    EXPECT_TRUE(icon->styleSheet().contains(QStringLiteral("background-color:#FFFFFF")));
+
+    QApplication::sendEvent(&entry, &leave);
+    EXPECT_TRUE(icon->styleSheet().contains(QStringLiteral("url(://icon_data_gray.png)")));
+    EXPECT_TRUE(icon->styleSheet().contains(QStringLiteral("background-color:#F1EFF8")));
+}
+
+TEST_F(navigation_entry, selected_entry_keeps_its_white_icon_background_on_leave)
+{
+    menu_button entry(QStringLiteral("://icon_data_blue.png"), QStringLiteral("://icon_data_gray.png"));
+    entry.set_selected(true);
+    auto* icon = entry.findChild<QLabel*>(QStringLiteral("label_icon"));
+    const QString selected_style = icon->styleSheet();
+    EXPECT_TRUE(selected_style.contains(QStringLiteral("url(://icon_data_blue.png)")));
+    EXPECT_TRUE(selected_style.contains(QStringLiteral("background-color:#FFFFFF")));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&entry, &leave);
+    EXPECT_EQ(icon->styleSheet(), selected_style);
+
+    const QString button_style = entry.styleSheet();
+    entry.set_selected(true);
+    EXPECT_EQ(icon->styleSheet(), selected_style);
+    EXPECT_EQ(entry.styleSheet(), button_style);
+}
+
+TEST_F(navigation_entry, editor_section_entry_shows_its_name_and_icon)
+{
+    menu_list entry(QStringLiteral("域名配置"), QStringLiteral(":/icon_create_website_domain.png"));
+    EXPECT_EQ(entry.size(), QSize(145, 40));
+    EXPECT_EQ(entry.findChild<QLabel*>(QStringLiteral("label_name"))->text(), QStringLiteral("域名配置"));
+    EXPECT_EQ(entry.findChild<QLabel*>(QStringLiteral("label_icon"))->styleSheet(),
+              QStringLiteral("QLabel{background-image:url(:/icon_create_website_domain.png);background-color:0;}"));
+}
+
+// Stands in for the desktop's browser: records the URLs opened.
+class url_recorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// The first point of the label under which the mouse turns into the link
+// hand, or (-1, -1).
+QPoint find_link(QLabel* label)
+{
+    for (int y = 2; y < label->height(); y += 4) {
+        for (int x = 2; x < label->width(); x += 4) {
+            QTest::mouseMove(label, QPoint(x, y));
+            if (label->cursor().shape() == Qt::PointingHandCursor)
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+class about_page : public gui_test {
+protected:
+    void SetUp() override
+    {
+        gui_test::SetUp();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        gui_test::TearDown();
+    }
+
+    url_recorder browser;
+};
+
+TEST_F(about_page, clicking_a_link_opens_it_in_the_browser_and_the_contact_block_has_none)
+{
+    about page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    auto* links = page.findChild<QLabel*>(QStringLiteral("label_velquin"));
+    const QPoint link = find_link(links);
+    ASSERT_NE(link, QPoint(-1, -1));
+    QTest::mouseClick(links, Qt::LeftButton, Qt::NoModifier, link);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], QUrl(QStringLiteral("https://code.velquin.example/velquin/manager")));
+
+    auto* contact = page.findChild<QLabel*>(QStringLiteral("label_8"));
+    EXPECT_TRUE(contact->text().contains(QStringLiteral("作者：")));
+    EXPECT_EQ(find_link(contact), QPoint(-1, -1));
+}
+
+} // namespace
+
+#include "main_window_test.moc"

@@ -1,0 +1,230 @@
+// The site list page: its rows and count line from the registry, the status
+// refresh, and the create button with the site editor in create mode.
+
+#include "tests/ui/website_test_home.h"
+#include "ui/website.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using website_test::box_recorder;
+using website_test::editor_view;
+using website_test::shown_box;
+using website_test::wait_until;
+
+QString count_line(int sites, int stopped)
+{
+    return QStringLiteral("<html><head/><body><p>共有 <span style=\" font-weight:600; color:#00aa00;\">%1</span>"
+                          " 个站点，其中 <span style=\" font-weight:600; color:#ff2600;\">%2</span>"
+                          " 个未运行</p></body></html>")
+        .arg(sites)
+        .arg(stopped);
+}
+
+class site_list : public website_test::site_home {
+protected:
+    void SetUp() override
+    {
+        site_home::SetUp();
+        list = std::make_unique<website>();
+    }
+
+    void TearDown() override
+    {
+        list.reset();
+        site_home::TearDown();
+    }
+
+    website& page() { return *list; }
+    QTableWidget* table() { return page().findChild<QTableWidget*>("tableWidget"); }
+    QString count_text() { return page().findChild<QLabel*>("label_top")->text(); }
+    QLabel* name_label(int row, const char* label)
+    {
+        return table()->cellWidget(row, 0)->findChild<QLabel*>(QString::fromUtf8(label));
+    }
+    QPushButton* status_switch(int row) { return table()->cellWidget(row, 2)->findChild<QPushButton*>("btn_status"); }
+    void click_create() { QTest::mouseClick(page().findChild<QPushButton*>("btn_create"), Qt::LeftButton); }
+
+    // The page alone: the main window's other pages play no part here.
+    std::unique_ptr<website> list;
+};
+
+TEST_F(site_list, an_empty_registry_gives_no_rows_and_a_count_of_zero)
+{
+    page().reload_list();
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(count_text(), count_line(0, 0));
+}
+
+TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_count_line)
+{
+    install_engine();
+    const QString alpha_root = web_root("alpha");
+    make_plain_site("alpha");
+    make_site("beta", {{"log/enable", "0"}});
+    const auto gamma = make_site("gamma", {{"website/dir", web_root("gamma")},
+                                           {"website/domain", "x.test"},
+                                           {"log/enable", "0"},
+                                           {"log/sqlite", "0"},
+                                           {"mgr/watch_dog", "0"}});
+    ASSERT_TRUE(gamma->start()) << gamma->last_error();
+
+    page().reload_list();
+
+    ASSERT_EQ(table()->rowCount(), 3);
+    const QString names[] = {"alpha", "beta", "gamma"};
+    const QString dirs[] = {alpha_root, "", web_root("gamma")};
+    const QString addresses[] = {"demo.test:8080", "", "x.test:"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(name_label(row, "label_name")->text(), names[row]);
+        EXPECT_EQ(name_label(row, "label_dir")->text(), dirs[row]);
+        EXPECT_EQ(table()->item(row, 1)->text(), addresses[row]);
+        EXPECT_EQ(table()->item(row, 1)->textAlignment(), int(Qt::AlignCenter));
+        EXPECT_EQ(table()->rowHeight(row), 60);
+        EXPECT_EQ(status_switch(row)->property("started").toBool(), row == 2);
+    }
+    EXPECT_EQ(count_text(), count_line(3, 2));
+}
+
+TEST_F(site_list, a_site_ended_from_outside_turns_its_switch_off_within_a_second_and_keeps_the_count)
+{
+    install_engine();
+    const auto site = make_plain_site("alpha");
+    ASSERT_TRUE(site->start()) << site->last_error();
+    page().reload_list();
+    ASSERT_TRUE(status_switch(0)->property("started").toBool());
+    const QString count_before = count_text();
+    EXPECT_EQ(count_before, count_line(1, 0));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(site->cached_pid.load()), SIGKILL), 0);
+    EXPECT_TRUE(wait_until([&] { return !status_switch(0)->property("started").toBool(); }, 3000));
+    EXPECT_EQ(count_text(), count_before);
+}
+
+TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)
+{
+    const QString web = web_root("site_a");
+    std::int32_t placeholder_id = 0;
+    QString log_default, session_default;
+    box_recorder recorder;
+    test_support::on_next_modal([&](QWidget* modal) {
+        editor_view editor(modal);
+        EXPECT_EQ(editor.title->text(), QStringLiteral("创建网站"));
+        const auto sites = registry().sites();
+        ASSERT_EQ(sites.size(), 1u);
+        placeholder_id = sites.begin()->first;
+        EXPECT_EQ(sites.begin()->second->name, QString());
+
+        QTest::keyClicks(editor.name, "site_a");
+        log_default = editor.log_dir->text();
+        session_default = editor.session_dir->text();
+        editor.dir->setText(web);
+        editor.add_domain("demo.test", "8080");
+        editor.click("btn_ok");
+    });
+    click_create();
+
+    const QString site_dir = root() + "/site/" + QString::number(placeholder_id);
+    EXPECT_EQ(log_default, site_dir + "/log");
+    EXPECT_EQ(session_default, site_dir + "/session");
+    EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{{"创建网站成功", ""}}));
+    const auto site = registry().find(placeholder_id);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->name, QStringLiteral("site_a"));
+
+    QFile file(site_dir + "/config.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString expected = "[demo.test]\n"
+                             "https=0\n"
+                             "port=8080\n"
+                             "\n"
+                             "[log]\n"
+                             "dir=" + site_dir + "/log\n"
+                             "enable=1\n"
+                             "name=%Y%m%d.log\n"
+                             "sqlite=1\n"
+                             "\n"
+                             "[mgr]\n"
+                             "watch_dog=1\n"
+                             "\n"
+                             "[scripts]\n"
+                             "module_dir=" + root() + "/core/module\n"
+                             "\n"
+                             "[website]\n"
+                             "Initialization_script=\n"
+                             "debug=1\n"
+                             "default_404=404.html\n"
+                             "default_index=index.html,index.htm,index.lua\n"
+                             "dir=" + web + "\n"
+                             "direct_url_mapping=1\n"
+                             "domain=demo.test\n"
+                             "max_upload_size=2\n"
+                             "session_dir=" + site_dir + "/session\n"
+                             "session_timeout_sec=86400\n";
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), expected);
+
+    // The rebuild waits 100 ms after the editor has gone.
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_TRUE(wait_until([&] { return table()->rowCount() == 1; }, 3000));
+    EXPECT_EQ(name_label(0, "label_name")->text(), QStringLiteral("site_a"));
+    EXPECT_EQ(count_text(), count_line(1, 1));
+}
+
+TEST_F(site_list, closing_the_editor_unsaved_leaves_registry_and_table_and_trashes_the_placeholder_directory)
+{
+    make_plain_site("alpha");
+    page().reload_list();
+    const QString count_before = count_text();
+    const QPointer<QWidget> cell_before = table()->cellWidget(0, 0);
+    std::int32_t placeholder_id = 0;
+    box_recorder recorder;
+    test_support::on_next_modal([&](QWidget* modal) {
+        editor_view editor(modal);
+        placeholder_id = registry().sites().rbegin()->first;
+        QTest::keyClicks(editor.name, "site_b");
+        editor.dir->setText(web_root("site_b"));
+        editor.add_domain("demo.test", "8080");
+        // The log directory is made, then the empty SESSION directory fails.
+        editor.session_dir->setText(QString());
+        editor.click("btn_ok");
+        EXPECT_TRUE(QFileInfo(root() + "/site/" + QString::number(placeholder_id) + "/log").isDir());
+        editor.click("btn_close");
+    });
+    click_create();
+
+    EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{{"SESSION目录不存在", ""}}));
+    ASSERT_NE(placeholder_id, 0);
+    EXPECT_EQ(registry().sites().size(), 1u);
+    EXPECT_FALSE(registry().find(placeholder_id));
+    EXPECT_FALSE(QFileInfo::exists(root() + "/site/" + QString::number(placeholder_id)));
+    EXPECT_TRUE(QFileInfo(home_path(".local/share/Trash/files/" + QString::number(placeholder_id) + "/log")).isDir());
+
+    // The delayed rebuild replaces the cells.
+    EXPECT_TRUE(wait_until([&] { return cell_before.isNull(); }, 3000));
+    EXPECT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(name_label(0, "label_name")->text(), QStringLiteral("alpha"));
+    EXPECT_EQ(count_text(), count_before);
+}
+
+TEST_F(site_list, create_shows_the_registry_error_and_opens_no_editor_when_the_placeholder_is_refused)
+{
+    ASSERT_TRUE(registry().add(QString()));
+    box_recorder recorder({}, true);
+    click_create();
+    EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{{"创建网站失败", "已存在同名网站"}}));
+    EXPECT_EQ(recorder.editors, 0);
+    EXPECT_EQ(registry().sites().size(), 1u);
+}
+
+} // namespace

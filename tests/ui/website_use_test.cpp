@@ -1,0 +1,259 @@
+// A site row's switch and its action menu: start and stop, a failed start,
+// the menu's entries and repainting, and each action.
+
+#include "tests/ui/website_test_home.h"
+#include "ui/website.h"
+#include "ui/website_dialog_log.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using website_test::box_recorder;
+using website_test::shown_box;
+using website_test::url_catcher;
+using website_test::wait_until;
+
+class site_row : public website_test::site_home {
+protected:
+    void SetUp() override
+    {
+        site_home::SetUp();
+        list = std::make_unique<website>();
+    }
+
+    void TearDown() override
+    {
+        list.reset();
+        site_home::TearDown();
+    }
+
+    QTableWidget* table() { return list->findChild<QTableWidget*>("tableWidget"); }
+    QWidget* cell(int row) { return table()->cellWidget(row, 2); }
+    QPushButton* status_switch(int row) { return cell(row)->findChild<QPushButton*>("btn_status"); }
+    bool started(int row) { return status_switch(row)->property("started").toBool(); }
+    QAction* action(int row, const QString& text)
+    {
+        for (QAction* candidate : cell(row)->findChild<QMenu*>()->actions()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+    // Rebuilds the list with these sites.
+    void show_sites() { list->reload_list(); }
+
+    // The page alone: the main window's other pages play no part here.
+    std::unique_ptr<website> list;
+};
+
+TEST_F(site_row, the_switch_starts_a_stopped_site_and_stops_a_running_one)
+{
+    install_engine();
+    const auto site = make_plain_site("alpha");
+    show_sites();
+    ASSERT_FALSE(started(0));
+    EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_close.png"));
+
+    QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    EXPECT_TRUE(started(0));
+    EXPECT_TRUE(site->is_running());
+    EXPECT_TRUE(site->keep_running);
+    EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
+
+    QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    EXPECT_FALSE(started(0));
+    EXPECT_FALSE(site->is_running());
+}
+
+TEST_F(site_row, a_failed_start_shows_the_records_error_and_leaves_the_switch_off)
+{
+    make_plain_site("alpha");
+    show_sites();
+    box_recorder recorder;
+    QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    EXPECT_EQ(recorder.boxes,
+              (std::vector<shown_box>{{"启动网站失败", QStringLiteral("请点击 `设置中心` 安装Velquin")}}));
+    EXPECT_FALSE(started(0));
+}
+
+TEST_F(site_row, the_menu_holds_its_five_actions_and_the_separator_in_order)
+{
+    make_plain_site("alpha");
+    show_sites();
+    QStringList entries;
+    for (const QAction* entry : cell(0)->findChild<QMenu*>()->actions())
+        entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    EXPECT_EQ(entries, (QStringList{"访问", "日志", "开发", "-", "编辑", "删除"}));
+}
+
+TEST_F(site_row, the_open_menu_is_repainted_every_100_ms_and_not_after_it_closed)
+{
+    make_plain_site("alpha");
+    show_sites();
+
+    struct update_counter : QObject {
+        int updates = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint)
+                ++updates;
+            return false;
+        }
+    } counter;
+    auto* menu = cell(0)->findChild<QMenu*>();
+    menu->installEventFilter(&counter);
+
+    bool repainted = false;
+    test_support::on_next_widget([] { return QApplication::activePopupWidget(); },
+                                 [&](QWidget* popup) {
+                                     const int shown = counter.updates;
+                                     repainted = wait_until([&] { return counter.updates >= shown + 3; }, 2000);
+                                     popup->close();
+                                 });
+    QTest::mouseClick(cell(0)->findChild<QPushButton*>("btn_other"), Qt::LeftButton);
+    EXPECT_TRUE(repainted);
+
+    // Requests posted before the menu closed are delivered first.
+    QCoreApplication::sendPostedEvents();
+    const int after_close = counter.updates;
+    QTest::qWait(300);
+    EXPECT_EQ(counter.updates, after_close);
+}
+
+TEST_F(site_row, access_opens_http_and_the_address)
+{
+    make_plain_site("alpha");
+    make_site("beta", {{"log/enable", "0"}});
+    show_sites();
+    url_catcher catcher("http");
+    action(0, "访问")->trigger();
+    action(1, "访问")->trigger();
+    ASSERT_EQ(catcher.urls.size(), 2u);
+    EXPECT_EQ(catcher.urls[0].toString(), QStringLiteral("http://demo.test:8080"));
+    EXPECT_EQ(catcher.urls[1].toString(), QStringLiteral("http://"));
+}
+
+TEST_F(site_row, log_without_sqlite_asks_and_opens_the_text_log_or_warns_when_there_is_none)
+{
+    const QString log_dir = home_path("logs/alpha");
+    make_plain_site("alpha");
+    const auto logged = make_site("logged", {{"website/dir", web_root("logged")},
+                                             {"website/domain", "demo.test"},
+                                             {"log/enable", "1"},
+                                             {"log/dir", log_dir},
+                                             {"log/name", "%Y%m%d.log"},
+                                             {"log/sqlite", "0"}});
+    show_sites();
+    const shown_box question{"网站未开启SQLITE日志，是否继续打开日志文件？", "开启SQLITE日志可用于统计分析"};
+    url_catcher catcher("file");
+
+    for (int answer : {2, -1}) {
+        box_recorder recorder({answer});
+        action(0, "日志")->trigger();
+        EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{question})) << "answer " << answer;
+    }
+    {
+        box_recorder recorder({1});
+        action(0, "日志")->trigger();
+        EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{question, {"未开启或网站无日志", ""}}));
+    }
+    EXPECT_TRUE(catcher.urls.empty());
+
+    box_recorder recorder({1});
+    action(1, "日志")->trigger();
+    EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{question}));
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(logged->text_log_path()));
+    EXPECT_TRUE(catcher.urls[0].toLocalFile().startsWith(log_dir + "/"));
+}
+
+TEST_F(site_row, log_with_sqlite_opens_the_log_viewer_on_the_site)
+{
+    make_plain_site("alpha");
+    const auto logged = make_site("logged", {{"website/dir", web_root("logged")},
+                                             {"website/domain", "demo.test"},
+                                             {"log/enable", "1"},
+                                             {"log/dir", home_path("logs/logged")},
+                                             {"log/sqlite", "1"}});
+    show_sites();
+    std::int32_t shown_site = 0;
+    test_support::on_next_modal([&](QWidget* modal) {
+        if (auto* viewer = qobject_cast<website_dialog_log*>(modal))
+            shown_site = viewer->site ? viewer->site->id : -1;
+        modal->close();
+    });
+    action(1, "日志")->trigger();
+    EXPECT_EQ(shown_site, logged->id);
+}
+
+TEST_F(site_row, develop_opens_the_web_root_with_its_workspace_settings)
+{
+    make_plain_site("alpha");
+    show_sites();
+    action(0, "开发")->trigger();
+    EXPECT_TRUE(QFileInfo(home_path("web/alpha/.vscode/settings.json")).isFile());
+}
+
+TEST_F(site_row, delete_asks_first_and_removes_the_site_only_on_confirm)
+{
+    make_plain_site("alpha");
+    const auto beta = make_plain_site("beta");
+    show_sites();
+    const shown_box question{"是否确认删除 `beta` 网站", "不会删除网站目录，日志、配置及证书会被清空。"};
+
+    for (int answer : {2, -1}) {
+        box_recorder recorder({answer});
+        action(1, "删除")->trigger();
+        EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{question}));
+        EXPECT_TRUE(registry().find(beta->id)) << "answer " << answer;
+    }
+
+    const QPointer<QWidget> row_cell = cell(1);
+    box_recorder recorder({1});
+    action(1, "删除")->trigger();
+    EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{question}));
+    EXPECT_FALSE(registry().find(beta->id));
+    EXPECT_FALSE(QFileInfo::exists(root() + "/site/" + QString::number(beta->id)));
+    EXPECT_TRUE(QFileInfo(home_path("web/beta")).isDir()) << "the web root stays";
+    // The rebuild 100 ms later destroys the row.
+    EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, 3000));
+    EXPECT_EQ(table()->rowCount(), 1);
+}
+
+TEST_F(site_row, edit_opens_the_editor_for_the_site_and_rebuilds_the_list_when_it_closes)
+{
+    make_plain_site("alpha");
+    show_sites();
+    const QPointer<QWidget> row_cell = cell(0);
+    QString title, name;
+    bool name_enabled = true;
+    test_support::on_next_modal([&](QWidget* modal) {
+        website_test::editor_view editor(modal);
+        title = editor.title->text();
+        name = editor.name->text();
+        name_enabled = editor.name->isEnabled();
+        editor.click("btn_cancel");
+    });
+    action(0, "编辑")->trigger();
+    EXPECT_EQ(title, QStringLiteral("编辑网站"));
+    EXPECT_EQ(name, QStringLiteral("alpha"));
+    EXPECT_FALSE(name_enabled);
+    EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, 3000));
+    EXPECT_EQ(table()->rowCount(), 1);
+}
+
+} // namespace

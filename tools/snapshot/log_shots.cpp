@@ -1,0 +1,119 @@
+#include "tools/snapshot/log_shots.h"
+
+#include "app/data_root.h"
+#include "app/registry_database.h"
+#include "app/website_manager.h"
+#include "tarn/file.h"
+#include "tarn/sqlite.h"
+#include "ui/console.h"
+#include "ui/website_dialog_log.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <string>
+
+namespace {
+
+bool save_shot(const QPixmap& shot, const QDir& out, const QString& name)
+{
+    const QString file = out.filePath(name + QStringLiteral(".png"));
+    const bool saved = shot.save(file);
+    QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << '\n';
+    return saved;
+}
+
+struct logged {
+    int type;
+    const char* content;
+};
+
+// Every type, the unknown one included, as a site writes them.
+const logged entries[] = {
+    {1, "网站启动成功，监听 127.0.0.1:8080"},
+    {2, "GET /index.lua 200 3ms"},
+    {2, "GET /static/app.css 304 1ms"},
+    {6, "print: hello from index.lua"},
+    {5, "session 9f3a2c 已创建，过期时间 86400 秒"},
+    {4, "慢请求：/api/list 耗时 1250ms"},
+    {3, "/www/index.lua:12: attempt to index a nil value (local 'user')"},
+    {2, "POST /api/login 200 18ms"},
+    {0, "未知类型的日志条目"},
+    {3, "数据库连接失败：connection refused"},
+    {1, "配置已重新加载"},
+    {6, "print: 3 rows fetched"},
+};
+
+// A site logging into HOME/logs/<id>, its log database holding `entries`
+// over the last three hours; 0 on failure, else its id.
+int make_logged_site(const QString& name)
+{
+    const auto site = website_manager::instance()->add(name);
+    if (!site)
+        return 0;
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString log_dir = home + QStringLiteral("/logs/") + QString::number(site->id);
+    tarn::create_dirs(log_dir.toStdString());
+    site->save_config({{"website/dir", home},
+                       {"website/domain", "demo.test"},
+                       {"demo.test/port", "8080"},
+                       {"log/enable", "1"},
+                       {"log/sqlite", "1"},
+                       {"log/dir", log_dir}});
+    tarn::sqlite db;
+    if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString())
+        || !db.exec("CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
+                    "content TEXT, create_at TEXT)"))
+        return 0;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    int n = 0;
+    for (const logged& e : entries) {
+        const QString stamp = start.addSecs(97 * n++).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!db.exec_bound("INSERT INTO log (type, content, create_at) VALUES (?, ?, ?)",
+                           {std::to_string(e.type), e.content, stamp.toStdString()}))
+            return 0;
+    }
+    return site->id;
+}
+
+// The dashboard once its error count has arrived from the counting thread.
+bool shoot_dashboard(const QDir& out)
+{
+    console page;
+    auto* errors = page.findChild<QLabel*>(QStringLiteral("label_error_size"));
+    errors->clear();
+    page.refresh();
+    const QDeadlineTimer deadline(10000);
+    while (errors->text().isEmpty() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !errors->text().isEmpty() && save_shot(page.grab(), out, QStringLiteral("dashboard_with_numbers"));
+}
+
+// The log viewer as the row action opens it: all types of the last 24 hours.
+bool shoot_log_viewer(const QDir& out, int site_id)
+{
+    website_dialog_log viewer(nullptr);
+    viewer.site = website_manager::instance()->find(site_id);
+    viewer.on_btn_select_clicked();
+    viewer.show();
+    QApplication::processEvents();
+    return save_shot(viewer.grab(), out, QStringLiteral("log_viewer"));
+}
+
+} // namespace
+
+bool shoot_logs(const QDir& out)
+{
+    tarn::create_dirs(data_root() + "/core");
+    tarn::create_dirs(data_root() + "/site");
+    if (!open_registry_database())
+        return false;
+    const int shown = make_logged_site(QStringLiteral("示例网站"));
+    // The dashboard comes first: the viewer marks its site's entries seen.
+    return shown && make_logged_site(QStringLiteral("博客")) && shoot_dashboard(out) && shoot_log_viewer(out, shown);
+}

@@ -1,0 +1,174 @@
+#pragma once
+// Form of the dashboard page: the heading and two cards, the number of
+// sites and the number of unseen errors.
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+
+class Ui_console {
+public:
+    QLabel* label;
+    QFrame* frame;
+    QPushButton* pushButton;
+    QLabel* label_website_size;
+    QLabel* label_3;
+    QLabel* label_desc;
+    QFrame* frame_2;
+    QPushButton* pushButton_2;
+    QLabel* label_error_size;
+    QLabel* label_5;
+    QLabel* label_desc_2;
+
+    void setupUi(QWidget* console)
+    {
+        if (console->objectName().isEmpty())
+            console->setObjectName(QString::fromUtf8("console"));
+        console->resize(730, 430);
+        QIcon icon;
+        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
+        console->setWindowIcon(icon);
+        console->setStyleSheet(QString());
+
+        label = new QLabel(console);
+        label->setObjectName(QString::fromUtf8("label"));
+        label->setGeometry(QRect(50, -20, 331, 81));
+        QFont title_font;
+        title_font.setFamily(QString::fromUtf8("微软雅黑"));
+        title_font.setPointSize(26);
+        title_font.setBold(false);
+        title_font.setWeight(50);
+        label->setFont(title_font);
+
+        const card sites = build_card(console, QRect(40, 60, 180, 50),
+                                      {"frame", "pushButton", ":/icon_website_console.png", "label_website_size",
+                                       "color: rgb(0, 118, 255);", "label_3", "label_desc"});
+        frame = sites.frame;
+        pushButton = sites.button;
+        label_website_size = sites.number;
+        label_3 = sites.unit;
+        label_desc = sites.caption;
+
+        const card errors = build_card(console, QRect(220, 60, 180, 50),
+                                       {"frame_2", "pushButton_2", ":/icon_error_console.png", "label_error_size",
+                                        "color: red;", "label_5", "label_desc_2"});
+        frame_2 = errors.frame;
+        pushButton_2 = errors.button;
+        label_error_size = errors.number;
+        label_5 = errors.unit;
+        label_desc_2 = errors.caption;
+
+        retranslateUi(console);
+
+        QMetaObject::connectSlotsByName(console);
+    }
+
+    void retranslateUi(QWidget* console)
+    {
+        console->setWindowTitle(QCoreApplication::translate("console", "ui_start", nullptr));
+        label->setText(QCoreApplication::translate("console", "控制台", nullptr));
+        pushButton->setText(QString());
+        label_website_size->setText(QCoreApplication::translate("console", "5", nullptr));
+        label_3->setText(QCoreApplication::translate("console", "个", nullptr));
+        label_desc->setText(QCoreApplication::translate("console", "所有网站数量", nullptr));
+        pushButton_2->setText(QString());
+        label_error_size->setText(QCoreApplication::translate("console", "5", nullptr));
+        label_5->setText(QCoreApplication::translate("console", "个", nullptr));
+        label_desc_2->setText(QCoreApplication::translate("console", "执行异常或错误", nullptr));
+    }
+
+private:
+    struct card_names {
+        const char* frame;
+        const char* button;
+        const char* image;
+        const char* number;
+        const char* number_style;
+        const char* unit;
+        const char* caption;
+    };
+    struct card {
+        QFrame* frame;
+        QPushButton* button;
+        QLabel* number;
+        QLabel* unit;
+        QLabel* caption;
+    };
+
+    // One card: an icon button beside a column of the number row (number,
+    // unit, spacer) over the caption.
+    static card build_card(QWidget* console, const QRect& geometry, const card_names& names)
+    {
+        card built;
+        built.frame = new QFrame(console);
+        built.frame->setObjectName(QString::fromUtf8(names.frame));
+        built.frame->setGeometry(geometry);
+        built.frame->setMinimumSize(geometry.size());
+        built.frame->setMaximumSize(geometry.size());
+        built.frame->setStyleSheet(QString::fromUtf8("border:0;"));
+        built.frame->setFrameShape(QFrame::StyledPanel);
+        built.frame->setFrameShadow(QFrame::Raised);
+
+        auto* card_layout = new QHBoxLayout(built.frame);
+        card_layout->setContentsMargins(-1, 0, -1, 0);
+
+        built.button = new QPushButton(built.frame);
+        built.button->setObjectName(QString::fromUtf8(names.button));
+        built.button->setMinimumSize(QSize(50, 50));
+        built.button->setMaximumSize(QSize(50, 50));
+        built.button->setStyleSheet(QString::fromUtf8("border:0;\nmargin:0;\npadding:0;\nbackground-image: url(%1);")
+                                        .arg(QString::fromUtf8(names.image)));
+        card_layout->addWidget(built.button);
+
+        auto* column = new QVBoxLayout();
+        column->setContentsMargins(0, 5, -1, 0);
+        auto* number_row = new QHBoxLayout();
+
+        built.number = new QLabel(built.frame);
+        built.number->setObjectName(QString::fromUtf8(names.number));
+        QFont number_font;
+        number_font.setFamily(QString::fromUtf8("黑体"));
+        number_font.setPointSize(20);
+        built.number->setFont(number_font);
+        built.number->setStyleSheet(QString::fromUtf8(names.number_style));
+        number_row->addWidget(built.number);
+
+        built.unit = new QLabel(built.frame);
+        built.unit->setObjectName(QString::fromUtf8(names.unit));
+        QFont unit_font;
+        unit_font.setFamily(QString::fromUtf8("微软雅黑"));
+        unit_font.setPointSize(11);
+        built.unit->setFont(unit_font);
+        number_row->addWidget(built.unit);
+
+        number_row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        column->addLayout(number_row);
+
+        built.caption = new QLabel(built.frame);
+        built.caption->setObjectName(QString::fromUtf8(names.caption));
+        QFont caption_font;
+        caption_font.setFamily(QString::fromUtf8("微软雅黑"));
+        caption_font.setBold(false);
+        caption_font.setWeight(50);
+        built.caption->setFont(caption_font);
+        built.caption->setStyleSheet(QString::fromUtf8("color: rgb(117, 117, 117);"));
+        column->addWidget(built.caption);
+
+        card_layout->addLayout(column);
+        return built;
+    }
+};
+
+namespace Ui {
+class console : public Ui_console {};
+} // namespace Ui
+
+QT_END_NAMESPACE

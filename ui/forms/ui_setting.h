@@ -1,0 +1,94 @@
+#pragma once
+// Form of the settings page: the installed engine version and the install
+// button under the "Velquin" heading.
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+
+class Ui_setting {
+public:
+    QLabel* label_velquin_version;
+    QLabel* label_2;
+    QPushButton* btn_velquin_install;
+    QLabel* label_3;
+
+    void setupUi(QWidget* setting)
+    {
+        if (setting->objectName().isEmpty())
+            setting->setObjectName(QString::fromUtf8("setting"));
+        setting->resize(764, 369);
+        setting->setMinimumSize(QSize(0, 0));
+        setting->setMaximumSize(QSize(16777215, 16777215));
+        QIcon icon;
+        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
+        setting->setWindowIcon(icon);
+        setting->setStyleSheet(QString::fromUtf8("QWidget{background-color:#FFFFFF;}"));
+
+        QFont font;
+        font.setFamily(QString::fromUtf8("微软雅黑"));
+
+        label_velquin_version = new QLabel(setting);
+        label_velquin_version->setObjectName(QString::fromUtf8("label_velquin_version"));
+        label_velquin_version->setGeometry(QRect(80, 50, 161, 25));
+        label_velquin_version->setFont(font);
+        label_velquin_version->setStyleSheet(QString::fromUtf8("color: rgb(103, 103, 103);"));
+
+        label_2 = new QLabel(setting);
+        label_2->setObjectName(QString::fromUtf8("label_2"));
+        label_2->setGeometry(QRect(40, 20, 91, 21));
+        QFont heading;
+        heading.setFamily(QString::fromUtf8("微软雅黑"));
+        heading.setPointSize(10);
+        heading.setBold(true);
+        heading.setWeight(75);
+        label_2->setFont(heading);
+        label_2->setStyleSheet(QString::fromUtf8("color: rgb(57, 57, 57);"));
+
+        btn_velquin_install = new QPushButton(setting);
+        btn_velquin_install->setObjectName(QString::fromUtf8("btn_velquin_install"));
+        btn_velquin_install->setGeometry(QRect(640, 50, 61, 25));
+        btn_velquin_install->setFont(font);
+        btn_velquin_install->setStyleSheet(QString::fromUtf8(
+            "QPushButton{\n"
+            "\tcolor: rgb(90, 90, 90);\n"
+            "\tborder:1px solid #C5C5C5;\n"
+            "\tbackground-color: #FFFFFF;\n"
+            "}\n"
+            "QPushButton:hover{\n"
+            "\tborder:1px solid #2580F7;\n"
+            "}\n"
+            "QPushButton:pressed{\n"
+            "\tborder:1px solid #2580F7;\n"
+            "\tbackground-color: rgb(231, 231, 231);\n"
+            "}"));
+
+        label_3 = new QLabel(setting);
+        label_3->setObjectName(QString::fromUtf8("label_3"));
+        label_3->setGeometry(QRect(140, 1, 561, 31));
+        label_3->setStyleSheet(QString::fromUtf8("QLabel{\n\tborder-bottom:1px solid #EBEDF0;\n}"));
+
+        retranslateUi(setting);
+
+        QMetaObject::connectSlotsByName(setting);
+    }
+
+    void retranslateUi(QWidget* setting)
+    {
+        setting->setWindowTitle(QCoreApplication::translate("setting", "ui_start", nullptr));
+        label_velquin_version->setText(QCoreApplication::translate("setting", "未安装", nullptr));
+        label_2->setText(QCoreApplication::translate("setting", "Velquin", nullptr));
+        btn_velquin_install->setText(QCoreApplication::translate("setting", "安装", nullptr));
+        label_3->setText(QString());
+    }
+};
+
+namespace Ui {
+class setting : public Ui_setting {};
+} // namespace Ui
+
+QT_END_NAMESPACE

@@ -1,0 +1,71 @@
+#pragma once
+// Form of the site list's last cell: the running switch and the button that
+// opens the site's action menu.
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+
+class Ui_website_use {
+public:
+    QHBoxLayout* horizontalLayout;
+    QPushButton* btn_status;
+    QPushButton* btn_other;
+
+    void setupUi(QWidget* website_use)
+    {
+        if (website_use->objectName().isEmpty())
+            website_use->setObjectName(QString::fromUtf8("website_use"));
+        website_use->resize(115, 60);
+        website_use->setMinimumSize(QSize(115, 60));
+        website_use->setMaximumSize(QSize(115, 60));
+        QIcon icon;
+        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
+        website_use->setWindowIcon(icon);
+        website_use->setStyleSheet(QString::fromUtf8("outline: none; "));
+
+        horizontalLayout = new QHBoxLayout(website_use);
+        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
+
+        btn_status = new QPushButton(website_use);
+        btn_status->setObjectName(QString::fromUtf8("btn_status"));
+        btn_status->setMinimumSize(QSize(76, 28));
+        btn_status->setMaximumSize(QSize(76, 28));
+        btn_status->setStyleSheet(QString::fromUtf8(
+            "QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
+            "background-image:url(:/switch_open.png);}\n"
+            "QPushButton:hover{background-image:url(:/switch_close.png);}"));
+        horizontalLayout->addWidget(btn_status);
+
+        btn_other = new QPushButton(website_use);
+        btn_other->setObjectName(QString::fromUtf8("btn_other"));
+        btn_other->setMinimumSize(QSize(15, 15));
+        btn_other->setMaximumSize(QSize(15, 15));
+        btn_other->setStyleSheet(QString::fromUtf8(
+            "QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
+            "background-image:url(:/btn_launch_0.png);}\n"
+            "QPushButton:hover{background-image:url(:/btn_launch_1.png);}"));
+        horizontalLayout->addWidget(btn_other);
+
+        retranslateUi(website_use);
+
+        QMetaObject::connectSlotsByName(website_use);
+    }
+
+    void retranslateUi(QWidget* website_use)
+    {
+        website_use->setWindowTitle(QCoreApplication::translate("website_use", "ui_start", nullptr));
+        btn_status->setText(QString());
+        btn_other->setText(QString());
+    }
+};
+
+namespace Ui {
+class website_use : public Ui_website_use {};
+} // namespace Ui
+
+QT_END_NAMESPACE

@@ -1,0 +1,120 @@
+#include "ui/module.h"
+
+#include "tarn/download_server.h"
+#include "tarn/http_client.h"
+#include "tarn/object_registry.h"
+#include "ui/CustomHeaderView.h"
+#include "ui/dialog_messagebox.h"
+#include "ui/forms/form_styles.h"
+#include "ui/forms/ui_module.h"
+#include "ui/module_entry.h"
+#include "ui/module_line.h"
+#include "ui/table_style.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QUrl>
+
+module::module() : QWidget(nullptr), ui(new Ui::module)
+{
+    ui->setupUi(this);
+    setup_table();
+    connect(ui->checkBox_luamodule, &QCheckBox::stateChanged, this, &module::rebuild_rows);
+    connect(ui->checkBox_other, &QCheckBox::stateChanged, this, &module::rebuild_rows);
+    connect(ui->btn_create, &QPushButton::clicked, this, &module::_on_btn_create_clicked);
+    connect(&timer, &QTimer::timeout, this, &module::update_count);
+    timer.start(1000);
+    load_catalogue();
+}
+
+module::~module()
+{
+    delete ui;
+}
+
+void module::setup_table()
+{
+    QTableWidget* table = ui->tableWidget;
+    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
+    table->setColumnCount(1);
+    table->setHorizontalHeaderLabels({QString()});
+    table->horizontalHeader()->hide();
+    table->setStyleSheet(QString::fromUtf8(form_styles::table));
+
+    // Placeholder rows until the catalogue is in.
+    table->setRowCount(5);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    style_vertical_scroll_bar(table);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+void module::load_catalogue()
+{
+    tarn::http_client client;
+    if (!client.get(tarn::download_server::module_catalogue_url())) {
+        // Once the main window is up, so that the box can centre on it.
+        QTimer::singleShot(1000, this, [] {
+            dialog_messagebox::show_error(tarn::find_object("ui_main"), QStringLiteral("扩展模块加载失败"),
+                                          QStringLiteral("请检查本地网络或稍后再试"));
+        });
+        return;
+    }
+    ui->tableWidget->setRowCount(0);
+    // Text that is not JSON leaves the catalogue empty: no rows.
+    catalogue.parse(client.body().data(), client.body().length());
+    rebuild_rows();
+}
+
+std::vector<std::string> module::shown_groups() const
+{
+    std::vector<std::string> groups{"velquin"};
+    if (ui->checkBox_luamodule->isChecked())
+        groups.push_back("lua");
+    if (ui->checkBox_other->isChecked())
+        groups.push_back("other");
+    return groups;
+}
+
+void module::rebuild_rows()
+{
+    const std::vector<std::string> groups = shown_groups();
+    std::size_t count = 0;
+    for (const std::string& group : groups)
+        count += catalogue[group].size();
+
+    QTableWidget* table = ui->tableWidget;
+    table->setRowCount(static_cast<int>(count));
+    int row = 0;
+    for (const std::string& group : groups) {
+        tarn::json& entries = catalogue[group];
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            table->setCellWidget(row, 0, new module_line(read_module_entry(group, entries[i])));
+            table->setRowHeight(row, 60);
+            ++row;
+        }
+    }
+}
+
+void module::update_count()
+{
+    const QTableWidget* table = ui->tableWidget;
+    int installed = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const auto* line = qobject_cast<const module_line*>(table->cellWidget(row, 0));
+        if (line && line->is_installed())
+            ++installed;
+    }
+    ui->label_top->setText(
+        QStringLiteral("<html><head/><body><p>共有 <span style=\"font-weight:600; color:#00aa00; \">")
+        + QString::number(table->rowCount())
+        + QStringLiteral("</span> 个模块，已安装 <span style=\"font-weight:600; color:#00aa00;\">")
+        + QString::number(installed) + QStringLiteral("</span> 个</p></body></html>"));
+}
+
+void module::_on_btn_create_clicked()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(tarn::download_server::module_guide_url())));
+}

@@ -1,0 +1,167 @@
+#include "ui/module_line.h"
+
+#include "app/data_root.h"
+#include "tarn/download_server.h"
+#include "tarn/file.h"
+#include "tarn/object_registry.h"
+#include "tarn/strings.h"
+#include "tarn/zip_extract.h"
+#include "ui/dialog_messagebox.h"
+#include "ui/download_bytes.h"
+#include "ui/forms/form_styles.h"
+#include "ui/forms/ui_module_line.h"
+
+#include <QPixmap>
+#include <QTemporaryFile>
+
+#include <thread>
+
+namespace {
+
+const char* const retry_later = "请检查本地联网状态后稍后重试。";
+
+QString switch_style(bool installed)
+{
+    return QStringLiteral("QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
+                          "background-image:url(%1);}")
+        .arg(installed ? QStringLiteral(":/switch_installed.png") : QStringLiteral(":/switch_uninstalled.png"));
+}
+
+void show_error(const char* content, const char* description)
+{
+    dialog_messagebox::show_error(tarn::find_object("ui_main"), QString::fromUtf8(content),
+                                  QString::fromUtf8(description));
+}
+
+} // namespace
+
+module_line::module_line(const module_entry& entry)
+    : QWidget(nullptr), ui(new Ui::module_line), entry(entry), installed(false), icon_done(false),
+      archive_idle(true), link(std::make_shared<worker_link<module_line>>(this))
+{
+    ui->setupUi(this);
+    ui->label_doc->setOpenExternalLinks(true);
+    connect(this, &module_line::sig_icon_download, this, &module_line::slot_icon_download, Qt::QueuedConnection);
+    connect(this, &module_line::sig_file_download, this, &module_line::slot_file_download, Qt::QueuedConnection);
+    connect(ui->btn_install, &QPushButton::clicked, this, &module_line::_on_btn_install_clicked);
+    ui->label_name->setText(entry.name);
+    ui->label_dir->setText(entry.desc);
+    start_icon_download();
+    refresh();
+}
+
+module_line::~module_line()
+{
+    // A bounded grace for results already on their way; whatever arrives
+    // later is dropped by the cut link.
+    for (int waited = 0; !(icon_done && archive_idle) && waited < 500; waited += 100)
+        tarn::sleep_ms(100);
+    link->cut();
+    delete ui;
+}
+
+std::string module_line::install_dir() const
+{
+    return data_root() + "/core/module/.install/" + entry.id;
+}
+
+void module_line::refresh()
+{
+    // The URL comes from the catalogue: escaped so that it stays one link.
+    ui->label_doc->setText(QStringLiteral("<html><head/><body><p><a href=\"")
+                           + QString::fromStdString(entry.doc).toHtmlEscaped()
+                           + QStringLiteral("\"><span style=\"text-decoration: underline; "
+                                            "color:rgb(20, 170, 244);\">文档</span></a></p></body></html>"));
+    installed = tarn::dir_exists(install_dir());
+    set_switch(installed);
+}
+
+void module_line::set_switch(bool on)
+{
+    ui->btn_install->setStyleSheet(switch_style(on));
+}
+
+void module_line::start_icon_download()
+{
+    std::thread([link = link, url = entry.icon] {
+        const QByteArray icon = download_bytes(url, tarn::download_server::min_icon_bytes);
+        link->deliver([&icon](module_line& row) { emit row.sig_icon_download(icon); });
+    }).detach();
+}
+
+void module_line::start_archive_download()
+{
+    std::thread([link = link, url = entry.download] {
+        const QByteArray archive = download_bytes(url, tarn::download_server::min_archive_bytes);
+        link->deliver([&archive](module_line& row) { emit row.sig_file_download(archive); });
+    }).detach();
+}
+
+void module_line::slot_icon_download(QByteArray arr)
+{
+    icon_done = true;
+    QPixmap icon;
+    if (arr.isEmpty())
+        icon.load(QStringLiteral("://icon_module_35_35.png"));
+    else
+        icon.loadFromData(arr);
+    ui->label_icon->setPixmap(icon);
+}
+
+void module_line::_on_btn_install_clicked()
+{
+    if (installed)
+        uninstall();
+    else
+        install();
+}
+
+void module_line::install()
+{
+    archive_idle = false;
+    ui->btn_install->setText(QStringLiteral("安装中..."));
+    ui->btn_install->setStyleSheet(QString::fromUtf8(form_styles::text_button)
+                                   + QStringLiteral("\nQPushButton{font: 9pt \"微软雅黑\";}"));
+    start_archive_download();
+}
+
+void module_line::uninstall()
+{
+    const std::string dir = install_dir();
+    tarn::remove_dir(dir);
+    if (tarn::dir_exists(dir)) {
+        show_error("模块卸载失败", "请关闭所有网站后重试。");
+        return;
+    }
+    refresh();
+}
+
+void module_line::slot_file_download(QByteArray arr)
+{
+    archive_idle = true;
+    ui->btn_install->setText(QString());
+    if (arr.isEmpty()) {
+        set_switch(false);
+        show_error("模块下载失败", retry_later);
+        return;
+    }
+
+    // Closed before unpacking, so that every byte is on disk; removed when
+    // this slot returns.
+    QTemporaryFile archive;
+    if (archive.open()) {
+        archive.write(arr);
+        archive.close();
+    }
+    const std::string dir = install_dir();
+    tarn::create_dirs(dir);
+    const int unpacked = tarn::zip_extract(tarn::utf8_to_local(archive.fileName().toStdString()), dir);
+    if (unpacked != 0) {
+        // A half-unpacked module must not count as installed.
+        tarn::remove_dir(dir);
+        refresh();
+        show_error("模块安装失败", retry_later);
+        return;
+    }
+    refresh();
+}

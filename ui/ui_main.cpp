@@ -1,0 +1,140 @@
+#include "ui/ui_main.h"
+
+#include "ui/about.h"
+#include "ui/console.h"
+#include "ui/dialog_messagebox.h"
+#include "ui/forms/ui_ui_main.h"
+#include "ui/menu_button.h"
+#include "ui/module.h"
+#include "ui/setting.h"
+#include "ui/website.h"
+
+#include <QCoreApplication>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <cstdint>
+
+namespace {
+
+struct menu_entry {
+    const char* text;
+    const char* normal_icon;
+    const char* selected_icon;
+};
+
+// In page order: the tab index of a page is its entry's position.
+const menu_entry menu_entries[] = {
+    {"控制台", "://icon_data_gray.png", "://icon_data_blue.png"},
+    {"网站列表", "://icon_website_gray.png", "://icon_website_blue.png"},
+    {"扩展模块", "://icon_module_gray.png", "://icon_module_blue.png"},
+    {"设置中心", "://icon_setting_gray.png", "://icon_setting_blue.png"},
+    {"关于", "://icon_about_gray.png", "://icon_about_blue.png"},
+};
+
+const int dashboard_index = 0;
+const int settings_index = 3;
+
+} // namespace
+
+ui_main::ui_main()
+    : tarn::qt::Widget<QWidget>(nullptr), website_page(nullptr), console_page(nullptr), module_page(nullptr),
+      setting_page(nullptr), about_page(nullptr), ui(new Ui::ui_main)
+{
+    ui->setupUi(this);
+
+    make_frameless(80);
+    setWindowTitle(QStringLiteral("Velquin网站管理器 V1.0.2"));
+    cast_shadow();
+
+    // Only the navigation switches pages.
+    ui->tabWidget->tabBar()->hide();
+    ui->tabWidget->setStyleSheet(QStringLiteral(
+        "QTabWidget{border:0;border-radius:0;}"
+        "QTabWidget::pane{border:0;border-radius:0;background-color:#FFFFFF;"
+        "border-bottom-right-radius:5px;}"));
+
+    build_navigation();
+    create_pages();
+
+    console_page->refresh();
+    website_page->reload_list();
+}
+
+ui_main::~ui_main()
+{
+    delete ui;
+}
+
+void ui_main::build_navigation()
+{
+    for (const menu_entry& entry : menu_entries) {
+        auto* item = new menu_button(QString::fromUtf8(entry.selected_icon), QString::fromUtf8(entry.normal_icon));
+        item->setText(QString::fromUtf8(entry.text));
+        menu_items.append(item);
+    }
+
+    auto* layout = new QVBoxLayout();
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 20, 0, 0);
+    for (int i = 0; i < menu_items.size(); ++i) {
+        layout->addWidget(menu_items[i]);
+        menu_items[i]->setProperty("index", QVariant::fromValue(static_cast<std::uint32_t>(i)));
+    }
+    layout->addStretch();
+    ui->frame_menu->setLayout(layout);
+
+    for (menu_button* item : menu_items)
+        connect(item, &QPushButton::clicked, this, &ui_main::_on_menu_clicked);
+
+    for (int i = 0; i < menu_items.size(); ++i)
+        menu_items[i]->set_selected(i == 0);
+
+    ui->frame_menu->move(0, 60);
+}
+
+void ui_main::create_pages()
+{
+    website_page = new website();
+    console_page = new console();
+    module_page = new module();
+    setting_page = new setting();
+    about_page = new about();
+
+    ui->tabWidget->addTab(console_page, QString());
+    ui->tabWidget->addTab(website_page, QString());
+    ui->tabWidget->addTab(module_page, QString());
+    ui->tabWidget->addTab(setting_page, QString());
+    ui->tabWidget->addTab(about_page, QString());
+}
+
+void ui_main::_on_menu_clicked()
+{
+    auto* chosen = qobject_cast<QPushButton*>(sender());
+    for (menu_button* item : menu_items)
+        item->set_selected(item == chosen);
+
+    const int index = chosen->property("index").toInt();
+    if (index == dashboard_index)
+        console_page->refresh();
+    if (index == settings_index)
+        setting_page->refresh();
+    ui->tabWidget->setCurrentIndex(index);
+}
+
+void ui_main::on_btn_min_clicked()
+{
+    showMinimized();
+}
+
+void ui_main::on_btn_close_clicked()
+{
+    dialog_messagebox box(this);
+    const auto answer = box.run(dialog_messagebox::warn, QStringLiteral("提示"),
+                                QStringLiteral("是否要关闭Velquin管理器？"),
+                                QStringLiteral("关闭管理器不影响正在运行的站点"), QStringLiteral("确认"),
+                                QStringLiteral("取消"));
+    if (answer == 1)
+        QCoreApplication::quit();
+}

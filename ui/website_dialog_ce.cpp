@@ -1,0 +1,258 @@
+#include "ui/website_dialog_ce.h"
+
+#include "app/data_root.h"
+#include "app/website_manager.h"
+#include "ui/CustomHeaderView.h"
+#include "ui/forms/ui_website_dialog_ce.h"
+#include "ui/menu_list.h"
+#include "ui/table_style.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidgetItem>
+#include <QStringList>
+#include <QTabBar>
+#include <QTableWidgetItem>
+
+namespace {
+
+struct section_entry {
+    const char* text;
+    const char* icon;
+};
+
+// Row i of the section list shows page i.
+const section_entry sections[] = {
+    {"基本配置", "://icon_create_website_base.png"},   {"SSL证书", "://icon_create_website_domain.png"},
+    {"LUA脚本", "://icon_create_website_lua.png"},     {"网站日志", "://icon_create_website_log.png"},
+    {"默认页面", "://icon_create_website_default.png"}, {"SESSION", "://icon_create_website_session.png"},
+    {"其它", "://icon_create_website_other.png"},
+};
+
+void setup_table(QTableWidget* table, const QStringList& headers)
+{
+    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
+    table->setColumnCount(3);
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    style_vertical_scroll_bar(table);
+    table->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { font-weight: normal;color:#666666;background-color: #F5F5F5; border: none;"
+        "font: 9pt \"微软雅黑\";}"));
+    table->setStyleSheet(QStringLiteral(
+        "QTableWidget{border:0;outline: none;color: rgb(90, 90, 90); }QTableWidget::item:selected { "
+        "background-color: #F2F2F2; outline: none;\tcolor: rgb(90, 90, 90); }"));
+    table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+// The https cell of a domain row: a check box centred between two stretches.
+QWidget* https_cell(bool checked)
+{
+    auto* cell = new QWidget();
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* box = new QCheckBox(cell);
+    box->setStyleSheet(QString::fromUtf8(website_dialog_ce_styles::check_box));
+    box->setChecked(checked);
+    layout->addStretch();
+    layout->addWidget(box);
+    layout->addStretch();
+    return cell;
+}
+
+void append_selected_row(QTableWidget* table, QTableWidgetItem* items[3])
+{
+    const int row = table->rowCount();
+    table->insertRow(row);
+    for (int column = 0; column < 3; ++column) {
+        if (items[column])
+            table->setItem(row, column, items[column]);
+    }
+    table->selectRow(row);
+}
+
+void remove_current_row(QTableWidget* table)
+{
+    if (table->currentRow() >= 0)
+        table->removeRow(table->currentRow());
+}
+
+QString site_config_dir(std::int32_t id)
+{
+    return data_root_path() + QStringLiteral("/site/") + QString::number(id);
+}
+
+} // namespace
+
+website_dialog_ce::website_dialog_ce(QWidget* center_on)
+    : tarn::qt::Widget<QDialog>(nullptr), ui(new Ui::website_dialog_ce), center_on(center_on), edit_mode(0),
+      saved(false)
+{
+    ui->setupUi(this);
+    prepare_form();
+    connect_buttons();
+}
+
+website_dialog_ce::~website_dialog_ce()
+{
+    if (!saved && edit_mode == 0 && site)
+        website_manager::instance()->remove(site->id);
+    delete ui;
+}
+
+void website_dialog_ce::prepare_form()
+{
+    make_frameless(30);
+    cast_shadow();
+
+    ui->tabWidget->tabBar()->hide();
+    ui->tabWidget->setStyleSheet(QStringLiteral("QTabWidget{\n\tborder:0;\n\tborder-radius:0;\n\tbackgroud:white;\n}\n"
+                                                "QTabWidget::pane {\n\tborder: 0;background:white;}"));
+
+    for (const section_entry& section : sections) {
+        auto* item = new QListWidgetItem(ui->listWidget);
+        item->setSizeHint(QSize(145, 40));
+        ui->listWidget->setItemWidget(item,
+                                      new menu_list(QString::fromUtf8(section.text), QString::fromUtf8(section.icon)));
+    }
+    ui->listWidget->setCurrentRow(0);
+
+    setup_table(ui->tableWidget_domain, {QStringLiteral("域名"), QStringLiteral("端口"), QStringLiteral("https")});
+    ui->tableWidget_domain->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    ui->tableWidget_domain->horizontalHeader()->resizeSection(1, 80);
+    setup_table(ui->tableWidget_ssl, {QStringLiteral("域名"), QStringLiteral("Key路径"), QStringLiteral("Pem路径")});
+
+    // The module directory follows the engine's installation; the user does
+    // not choose it.
+    ui->edit_script_module->hide();
+    ui->btn_scripts_module_open->hide();
+    ui->btn_scripts_module_select->hide();
+    ui->label_module->hide();
+
+    on_checkBox_log_enable_stateChanged(ui->checkBox_log_enable->checkState());
+}
+
+void website_dialog_ce::open_site(std::int32_t site_id, bool edit)
+{
+    site = website_manager::instance()->find(site_id);
+    if (!site)
+        return;
+    edit_mode = edit;
+
+    if (center_on) {
+        QRect area = geometry();
+        area.moveCenter(center_on->geometry().center());
+        setGeometry(area);
+    }
+
+    if (edit_mode) {
+        ui->label_title->setText(QStringLiteral("编辑网站"));
+    } else {
+        ui->label_title->setText(QStringLiteral("创建网站"));
+        ui->edit_script_module->setText(data_root_path() + QStringLiteral("/core/module"));
+    }
+    ui->edit_website_name->setEnabled(!edit_mode);
+    setWindowTitle(ui->label_title->text());
+
+    load_form();
+    exec();
+}
+
+void website_dialog_ce::load_form()
+{
+    if (!edit_mode)
+        return;
+
+    ui->edit_website_name->setText(site->name);
+    const config_map config = site->load_config();
+
+    ui->edit_website_dir->setText(config.value(QStringLiteral("website/dir")));
+    ui->edit_404->setText(config.value(QStringLiteral("website/default_404")));
+    QString default_pages;
+    for (const QString& page : config.value(QStringLiteral("website/default_index")).split(QLatin1Char(',')))
+        default_pages += page + QLatin1Char('\n');
+    ui->textEdit_default->setPlainText(default_pages);
+    ui->edit_session_dir->setText(config.value(QStringLiteral("website/session_dir")));
+    ui->spinBox_session_timeout->setValue(config.value(QStringLiteral("website/session_timeout_sec")).toInt());
+    ui->spinBox_max_upload_size->setValue(config.value(QStringLiteral("website/max_upload_size")).toInt());
+    ui->edit_scripts_init->setText(config.value(QStringLiteral("website/Initialization_script")));
+    ui->checkBox_debug->setChecked(config.value(QStringLiteral("website/debug")) == QLatin1String("1"));
+    ui->checkBox_direct_url_mapping->setChecked(config.value(QStringLiteral("website/direct_url_mapping")) ==
+                                                QLatin1String("1"));
+    ui->edit_script_module->setText(config.value(QStringLiteral("scripts/module_dir")));
+
+    const QStringList domains = config.value(QStringLiteral("website/domain")).split(QLatin1Char(','));
+    for (const QString& domain : domains) {
+        add_domain_row(domain, config.value(domain + QStringLiteral("/port")),
+                       config.value(domain + QStringLiteral("/https")) == QLatin1String("1"));
+    }
+    // Certificates are shown for https domains only.
+    for (const QString& domain : domains) {
+        if (config.value(domain + QStringLiteral("/https")) == QLatin1String("1")) {
+            add_certificate_row(domain, config.value(domain + QStringLiteral("/ssl_key")),
+                                config.value(domain + QStringLiteral("/ssl_pem")));
+        }
+    }
+
+    ui->edit_log_dir->setText(config.value(QStringLiteral("log/dir")));
+    ui->edit_log_filename->setText(config.value(QStringLiteral("log/name")));
+    ui->checkBox_log_enable->setChecked(config.value(QStringLiteral("log/enable")) == QLatin1String("1"));
+    ui->checkBox_log_sqlite->setChecked(config.value(QStringLiteral("log/sqlite")) == QLatin1String("1"));
+    ui->checkBox_watch_dog->setChecked(config.value(QStringLiteral("mgr/watch_dog")) == QLatin1String("1"));
+}
+
+void website_dialog_ce::add_domain_row(const QString& domain, const QString& port, bool https)
+{
+    auto* port_item = new QTableWidgetItem(port);
+    port_item->setTextAlignment(Qt::AlignCenter);
+    QTableWidgetItem* items[3] = {new QTableWidgetItem(domain), port_item, nullptr};
+    append_selected_row(ui->tableWidget_domain, items);
+    ui->tableWidget_domain->setCellWidget(ui->tableWidget_domain->rowCount() - 1, 2, https_cell(https));
+}
+
+void website_dialog_ce::add_certificate_row(const QString& domain, const QString& key, const QString& pem)
+{
+    QTableWidgetItem* items[3] = {new QTableWidgetItem(domain), new QTableWidgetItem(key), new QTableWidgetItem(pem)};
+    append_selected_row(ui->tableWidget_ssl, items);
+}
+
+void website_dialog_ce::on_btn_domain_add_clicked()
+{
+    add_domain_row(QString(), QString(), false);
+}
+
+void website_dialog_ce::on_btn_domain_delete_clicked()
+{
+    remove_current_row(ui->tableWidget_domain);
+}
+
+void website_dialog_ce::on_btn_ssl_add_clicked()
+{
+    add_certificate_row(QString(), QString(), QString());
+}
+
+void website_dialog_ce::on_btn_ssl_delete_clicked()
+{
+    remove_current_row(ui->tableWidget_ssl);
+}
+
+void website_dialog_ce::on_checkBox_log_enable_stateChanged(int)
+{
+    const bool enabled = ui->checkBox_log_enable->isChecked();
+    ui->edit_log_dir->setEnabled(enabled);
+    ui->edit_log_filename->setEnabled(enabled);
+}
+
+void website_dialog_ce::on_edit_website_name_textChanged(const QString&)
+{
+    // Whatever the name, the defaults live in the site's own directory.
+    const QString dir = site_config_dir(site->id);
+    ui->edit_log_dir->setText(dir + QStringLiteral("/log"));
+    ui->edit_session_dir->setText(dir + QStringLiteral("/session"));
+}

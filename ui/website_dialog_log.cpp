@@ -1,0 +1,269 @@
+#include "ui/website_dialog_log.h"
+
+#include "app/website_manager.h"
+#include "tarn/strings.h"
+#include "ui/CustomHeaderView.h"
+#include "ui/forms/ui_website_dialog_log.h"
+#include "ui/table_style.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QTableWidgetItem>
+#include <QVariant>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct type_look {
+    const char* label;
+    const char* colour;
+};
+
+// Labels are eight characters each, so the column reads as aligned text.
+type_look look_of(int type)
+{
+    switch (type) {
+    case 1:
+        return {"[SUCC ] ", "#1d953f"};
+    case 2:
+        return {"[INFO ] ", "#000000"};
+    case 3:
+        return {"[ERROR] ", "#E3170D"};
+    case 4:
+        return {"[WARN ] ", "#FF8000"};
+    case 5:
+        return {"[DEBUG] ", "#8A2BE2"};
+    case 6:
+        return {"[LUA  ] ", "#0000FF"};
+    default:
+        return {"[NONE ] ", "#CCCCCC"};
+    }
+}
+
+const char* const time_format = "yyyy-MM-dd HH:mm:ss";
+
+// While a copied cell shows its notice: the text to put back, and which copy
+// the notice belongs to.
+const int copied_text_role = Qt::UserRole + 1;
+const int copy_token_role = Qt::UserRole + 2;
+
+} // namespace
+
+website_dialog_log::website_dialog_log(QWidget* center_on)
+    : tarn::qt::Widget<QDialog>(nullptr), ui(new Ui::website_dialog_log), center_on(center_on), filter_buttons{},
+      filter_type(0), last_id(0), copy_count(0)
+{
+    ui->setupUi(this);
+    prepare();
+    connect(ui->tableWidget, &QTableWidget::doubleClicked, this, &website_dialog_log::copy_cell);
+    connect(ui->btn_close, &QPushButton::clicked, this, [this] { close(); });
+    connect(ui->checkBox_autoupdate, &QCheckBox::stateChanged, this, &website_dialog_log::on_autoupdate_changed);
+    connect(&refresh_timer, &QTimer::timeout, this, &website_dialog_log::poll_new_rows);
+    refresh_timer.start(1000);
+}
+
+website_dialog_log::~website_dialog_log()
+{
+    delete ui;
+}
+
+void website_dialog_log::open_for(std::int32_t site_id, QWidget* center_on)
+{
+    website_dialog_log dialog(center_on);
+    dialog.site = website_manager::instance()->find(site_id);
+    dialog.center();
+    dialog.on_btn_select_clicked();
+    dialog.exec();
+}
+
+void website_dialog_log::center()
+{
+    if (!center_on)
+        return;
+    QRect box = geometry();
+    box.moveCenter(center_on->geometry().center());
+    setGeometry(box);
+}
+
+void website_dialog_log::prepare()
+{
+    // The drag band covers the title bar and the tool bar.
+    make_frameless(65);
+    cast_shadow();
+    setWindowTitle(QStringLiteral("日志"));
+
+    filter_buttons = {ui->btn_all, ui->btn_error, ui->btn_warn, ui->btn_normal, ui->btn_success, ui->btn_lua};
+    const int types[] = {-1, 3, 4, 2, 1, 6};
+    for (std::size_t i = 0; i < filter_buttons.size(); ++i) {
+        filter_buttons[i]->setProperty("type", types[i]);
+        connect(filter_buttons[i], &QPushButton::clicked, this, &website_dialog_log::_on_set_selected_button);
+    }
+    // Selects "全部"; without a site yet its range query only empties the
+    // table.
+    emit ui->btn_all->clicked();
+
+    setup_table();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->dateTimeEdit_start->setDateTime(now.addDays(-1));
+    ui->dateTimeEdit_end->setDateTime(now);
+}
+
+void website_dialog_log::setup_table()
+{
+    QTableWidget* table = ui->tableWidget;
+    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
+    table->setColumnCount(3);
+    table->setHorizontalHeaderLabels({QStringLiteral("类型"), QStringLiteral("时间"), QStringLiteral("内容")});
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    table->horizontalHeader()->resizeSection(0, 100);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    table->horizontalHeader()->resizeSection(1, 200);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    table->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { font-weight: normal;color:#666666;background-color: #F5F5F5; border: none;"
+        "font: 9pt \"微软雅黑\";}"));
+    style_vertical_scroll_bar(table);
+    table->setStyleSheet(QStringLiteral(
+        "QTableWidget{color: rgb(131, 131, 131);border:0;outline: none;}QTableWidget::item:selected { color: "
+        "rgb(131, 131, 131);background-color: #F2F2F2; outline: none; }"));
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->horizontalHeaderItem(2)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void website_dialog_log::_on_set_selected_button()
+{
+    auto* chosen = qobject_cast<QPushButton*>(sender());
+    for (QPushButton* button : filter_buttons) {
+        if (button == chosen) {
+            button->setStyleSheet(QString::fromUtf8(website_dialog_log_styles::selected_filter));
+            filter_type = button->property("type").toInt();
+        } else {
+            button->setStyleSheet(QString::fromUtf8(website_dialog_log_styles::unselected_filter));
+        }
+    }
+    on_btn_select_clicked();
+}
+
+void website_dialog_log::on_btn_select_clicked()
+{
+    ui->tableWidget->setRowCount(0);
+    if (!site)
+        return;
+
+    // Only a number and two formatted dates enter the statement.
+    const std::string start = ui->dateTimeEdit_start->dateTime().toString(time_format).toStdString();
+    const std::string end = ui->dateTimeEdit_end->dateTime().toString(time_format).toStdString();
+    std::string sql = "SELECT * FROM log WHERE 1=1";
+    std::vector<tarn::sqlite::row> rows;
+    {
+        auto db = site->log_db();
+        if (filter_type == -1)
+            db->exec("UPDATE log SET flag = 1 WHERE flag = 0");
+        else
+            sql += " AND type = " + std::to_string(filter_type);
+        sql += " AND create_at > '" + start + "' AND create_at < '" + end + "' LIMIT 1000";
+        // A missing table or a locked database yields no rows; the wrapper
+        // keeps the error.
+        db->query(sql, rows);
+    }
+
+    ui->tableWidget->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        tarn::sqlite::row& row = rows[i];
+        last_id = tarn::to_int(row["id"]);
+        append_log_row(static_cast<int>(i), tarn::to_int(row["type"]), QString::fromStdString(row["create_at"]),
+                       QString::fromStdString(row["content"]));
+    }
+    ui->tableWidget->scrollToBottom();
+}
+
+void website_dialog_log::poll_new_rows()
+{
+    if (!site || !ui->checkBox_autoupdate->isChecked())
+        return;
+
+    std::string newest = "SELECT * FROM log WHERE 1=1 ";
+    if (filter_type != -1)
+        newest += " AND type = " + std::to_string(filter_type);
+    if (last_id != 0)
+        newest += " AND id > " + std::to_string(last_id);
+    newest += " ORDER BY id DESC LIMIT 100";
+    std::vector<tarn::sqlite::row> rows;
+    site->log_db()->query("SELECT * FROM (" + newest + ") sub ORDER BY id ASC;", rows);
+
+    for (tarn::sqlite::row& row : rows) {
+        last_id = tarn::to_int(row["id"]);
+        const int table_row = ui->tableWidget->rowCount();
+        ui->tableWidget->insertRow(table_row);
+        append_log_row(table_row, tarn::to_int(row["type"]), QString::fromStdString(row["create_at"]),
+                       QString::fromStdString(row["content"]));
+    }
+    ui->tableWidget->scrollToBottom();
+}
+
+void website_dialog_log::append_log_row(int row, int type, const QString& time, const QString& content)
+{
+    const type_look look = look_of(type);
+    auto* label = new QTableWidgetItem(QString::fromUtf8(look.label));
+    label->setForeground(QColor(QString::fromUtf8(look.colour)));
+    label->setTextAlignment(Qt::AlignCenter);
+    QFont bold = label->font();
+    bold.setWeight(75);
+    label->setFont(bold);
+    ui->tableWidget->setItem(row, 0, label);
+
+    auto* stamp = new QTableWidgetItem(time);
+    stamp->setTextAlignment(Qt::AlignCenter);
+    ui->tableWidget->setItem(row, 1, stamp);
+
+    auto* text = new QTableWidgetItem(content);
+    text->setToolTip(content);
+    ui->tableWidget->setItem(row, 2, text);
+}
+
+void website_dialog_log::on_autoupdate_changed(int state)
+{
+    const bool by_hand = state == Qt::Unchecked;
+    ui->dateTimeEdit_start->setEnabled(by_hand);
+    ui->dateTimeEdit_end->setEnabled(by_hand);
+    ui->btn_select->setEnabled(by_hand);
+}
+
+void website_dialog_log::copy_cell(const QModelIndex& index)
+{
+    QTableWidgetItem* item = ui->tableWidget->item(index.row(), index.column());
+    if (!item)
+        return;
+    // A cell copied again while it shows the notice still copies its entry.
+    const QVariant pending = item->data(copied_text_role);
+    const QString text = pending.isValid() ? pending.toString() : item->text();
+    QApplication::clipboard()->setText(text);
+
+    const std::uint64_t token = ++copy_count;
+    item->setData(copied_text_role, text);
+    item->setData(copy_token_role, QVariant::fromValue<qulonglong>(token));
+    item->setText(QStringLiteral("[已复制到剪辑版]"));
+
+    const int row = index.row();
+    const int column = index.column();
+    // Bound to the dialog: no restore once it is gone. The token check skips
+    // a cell that a refill replaced or a later copy took over.
+    QTimer::singleShot(1500, this, [this, row, column, token] {
+        QTableWidgetItem* cell = ui->tableWidget->item(row, column);
+        if (!cell || cell->data(copy_token_role).toULongLong() != token)
+            return;
+        cell->setText(cell->data(copied_text_role).toString());
+        cell->setData(copied_text_role, QVariant());
+        cell->setData(copy_token_role, QVariant());
+    });
+}

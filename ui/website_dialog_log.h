@@ -1,0 +1,78 @@
+#pragma once
+// The log viewer: a modal dialog over one site's log database showing the
+// entries of a time span and a type, coloured by type, optionally followed
+// live. Showing all types marks every entry of the site as seen, which is
+// what the dashboard's error count goes by.
+
+#include "app/website.h"
+#include "tarn/qt/widget.h"
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class website_dialog_log;
+}
+
+class QModelIndex;
+class QPushButton;
+
+class website_dialog_log : public tarn::qt::Widget<QDialog> {
+    Q_OBJECT
+
+public:
+    // center_on: the window the dialog opens over (the main window); may be
+    // null. The dialog opens on "全部" with the last 24 hours as its span.
+    explicit website_dialog_log(QWidget* center_on);
+    ~website_dialog_log() override;
+
+    // What the row action "日志" does: a viewer over `center_on` on the
+    // registry's site `site_id`, its first range query (which marks the
+    // site's entries seen), run modally until closed. An id the registry does
+    // not know shows an empty table.
+    static void open_for(std::int32_t site_id, QWidget* center_on);
+
+    // Moves the dialog's centre onto `center_on`'s centre, if there is one.
+    void center();
+
+    // Fills table row `row`: the type's label in its colour, the time, and
+    // the content (also as tooltip).
+    void append_log_row(int row, int type, const QString& time, const QString& content);
+    // Appends the newest (at most 100) entries above `last_id` of the chosen
+    // type, oldest first, while auto-refresh is on. Run every second.
+    void poll_new_rows();
+
+    // The site whose log is shown; set by the caller after construction.
+    std::shared_ptr<entity::website> site;
+
+public slots:
+    // Refills the table with the chosen type's entries strictly inside the
+    // span (at most 1000); "全部" first marks every entry seen.
+    void on_btn_select_clicked();
+    // Selects the filter button that sent the click, then runs the range
+    // query.
+    void _on_set_selected_button();
+
+private:
+    void prepare();
+    void setup_table();
+    void on_autoupdate_changed(int state);
+    // Copies a cell's text, shows a notice in its place for 1.5 s.
+    void copy_cell(const QModelIndex& index);
+
+    Ui::website_dialog_log* ui;
+    QWidget* center_on;
+    std::array<QPushButton*, 6> filter_buttons;
+    QTimer refresh_timer;
+    // The type shown; -1 for all types.
+    std::int32_t filter_type;
+    // Id of the last entry put into the table; 0 for none yet.
+    std::int32_t last_id;
+    // Tells a cell's pending restore apart from a later copy of the same cell.
+    std::uint64_t copy_count;
+};

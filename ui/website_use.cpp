@@ -1,0 +1,173 @@
+#include "ui/website_use.h"
+
+#include "app/website_manager.h"
+#include "tarn/object_registry.h"
+#include "ui/dialog_messagebox.h"
+#include "ui/forms/ui_website_use.h"
+#include "ui/website.h"
+#include "ui/website_develop.h"
+#include "ui/website_dialog_ce.h"
+#include "ui/website_dialog_log.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+namespace {
+
+QWidget* main_window()
+{
+    return tarn::find_object("ui_main");
+}
+
+// Runs the rebuild of the site list that holds `cell` from the event loop,
+// after the slot that asked for it has returned: the rebuild destroys the
+// cell, whose menu may still be running the action.
+void reload_site_list_later(QWidget* cell, int delay_ms)
+{
+    for (QWidget* ancestor = cell->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* page = qobject_cast<website*>(ancestor)) {
+            QTimer::singleShot(delay_ms, page, &website::reload_list);
+            return;
+        }
+    }
+}
+
+QString switch_style(const char* image)
+{
+    return QStringLiteral("QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
+                          "background-image:url(%1);}")
+        .arg(QString::fromUtf8(image));
+}
+
+} // namespace
+
+website_use::website_use()
+    : QWidget(nullptr), ui(new Ui::website_use), action_menu(nullptr), action_access(nullptr),
+      action_log(nullptr), action_edit(nullptr), action_del(nullptr), action_develop(nullptr)
+{
+    ui->setupUi(this);
+}
+
+website_use::~website_use()
+{
+    delete ui;
+}
+
+void website_use::init_menu()
+{
+    action_menu = new QMenu(this);
+    action_access = new QAction(QStringLiteral("访问"), action_menu);
+    action_log = new QAction(QStringLiteral("日志"), action_menu);
+    action_edit = new QAction(QStringLiteral("编辑"), action_menu);
+    action_del = new QAction(QStringLiteral("删除"), action_menu);
+    action_develop = new QAction(QStringLiteral("开发"), action_menu);
+
+    action_menu->addAction(action_access);
+    action_menu->addAction(action_log);
+    action_menu->addAction(action_develop);
+    action_menu->addSeparator();
+    action_menu->addAction(action_edit);
+    action_menu->addAction(action_del);
+    action_menu->setStyleSheet(QStringLiteral(
+        "QMenu{background-color:#FFFFFF;border:1px solid #D5D5D5;}"
+        "QMenu::item{padding:8px 24px;background-color:transparent;}"
+        "QMenu::item:selected{background-color:#e0e0e0;}"
+        "QMenu::item:disabled{color:#b0b0b0;}"));
+}
+
+void website_use::connect_actions()
+{
+    connect(action_develop, &QAction::triggered, this, &website_use::_on_develop);
+    connect(action_access, &QAction::triggered, this, &website_use::_on_access);
+    connect(action_log, &QAction::triggered, this, &website_use::_on_log);
+    connect(action_del, &QAction::triggered, this, &website_use::_on_del);
+    connect(action_edit, &QAction::triggered, this, &website_use::_on_edit);
+    connect(ui->btn_status, &QPushButton::clicked, this, &website_use::_on_status_clicked);
+}
+
+bool website_use::update_status()
+{
+    const bool running = site->is_running();
+    if (running)
+        site->keep_running = true;
+    ui->btn_status->setStyleSheet(switch_style(running ? ":/switch_open.png" : ":/switch_close.png"));
+    ui->btn_status->setProperty("started", running);
+    return running;
+}
+
+void website_use::_on_status_clicked()
+{
+    if (ui->btn_status->property("started").toBool()) {
+        site->stop();
+    } else if (!site->start()) {
+        dialog_messagebox::show_error(main_window(), QStringLiteral("启动网站失败"),
+                                      QString::fromStdString(site->last_error()));
+    }
+    update_status();
+}
+
+void website_use::on_btn_other_clicked()
+{
+    QTimer repaint;
+    repaint.setInterval(100);
+    connect(&repaint, &QTimer::timeout, action_menu, [this] { action_menu->update(); });
+    repaint.start();
+    action_menu->exec(QCursor::pos());
+}
+
+void website_use::_on_access()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + site->access_address()));
+}
+
+void website_use::_on_log()
+{
+    if (site->config_value(QStringLiteral("log/sqlite")) == QLatin1String("1")) {
+        website_dialog_log::open_for(site->id, main_window());
+        return;
+    }
+
+    dialog_messagebox question(main_window());
+    const auto answer = question.run(dialog_messagebox::alert, QStringLiteral("提示"),
+                                     QStringLiteral("网站未开启SQLITE日志，是否继续打开日志文件？"),
+                                     QStringLiteral("开启SQLITE日志可用于统计分析"), QStringLiteral("打开"),
+                                     QStringLiteral("取消"));
+    if (answer != 1)
+        return;
+    const QString log_file = site->text_log_path();
+    if (log_file.isEmpty())
+        dialog_messagebox::show_warning(main_window(), QStringLiteral("未开启或网站无日志"), QString());
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(log_file));
+}
+
+void website_use::_on_edit()
+{
+    website_dialog_ce editor(main_window());
+    editor.open_site(site->id, true);
+    reload_site_list_later(this, 0);
+}
+
+void website_use::_on_del()
+{
+    dialog_messagebox question(main_window());
+    const auto answer = question.run(
+        dialog_messagebox::alert, QStringLiteral("提示"),
+        QStringLiteral("是否确认删除 `") + site->name + QStringLiteral("` 网站"),
+        QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。"), QStringLiteral("确认"),
+        QStringLiteral("取消"));
+    if (answer != 1)
+        return;
+    website_manager::instance()->remove(site->id);
+    reload_site_list_later(this, 100);
+}
+
+void website_use::_on_develop()
+{
+    open_in_editor(*site, main_window());
+}

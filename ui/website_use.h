@@ -1,0 +1,55 @@
+#pragma once
+// Last cell of a site list row: the running switch of the site and its
+// action menu (访问, 日志, 开发, 编辑, 删除). Dialogs it opens are centred on
+// the main window, found under "ui_main".
+
+#include "app/website.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class website_use;
+}
+
+class QAction;
+class QMenu;
+
+class website_use : public QWidget {
+    Q_OBJECT
+
+public:
+    website_use();
+    ~website_use() override;
+
+    // The page hands the cell its site, then calls these three in order.
+    void init_menu();
+    void connect_actions();
+    // Shows the switch for the site's running state and remembers it in the
+    // switch's "started" property; true when the site runs.
+    bool update_status();
+
+private slots:
+    void _on_access();
+    void _on_log();
+    void _on_edit();
+    void _on_del();
+    void _on_develop();
+    void on_btn_other_clicked();
+
+private:
+    // The switch acts on the state of the last update, without a fresh check.
+    void _on_status_clicked();
+
+    Ui::website_use* ui;
+    QMenu* action_menu;
+    QAction* action_access;
+    QAction* action_log;
+    QAction* action_edit;
+    QAction* action_del;
+    QAction* action_develop;
+
+public:
+    std::shared_ptr<entity::website> site;
+};
