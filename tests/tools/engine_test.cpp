@@ -219,6 +219,7 @@ TEST_F(velquin_engine, refuses_paths_outside_the_web_root)
     const char* const outside[] = {
         "/../secret.txt",           "/%2e%2e/secret.txt",     "/%2E%2E%2Fsecret.txt",
         "/docs/..%2f..%2fsecret.txt", "/docs/../../secret.txt", "/escape/secret.txt", // a symbolic link
+        "/.%2e/secret.txt",           "/docs/%2e%2e/%2E%2e/secret.txt", "/./../secret.txt",
     };
     for (const char* target : outside) {
         const std::string answer =
@@ -227,6 +228,29 @@ TEST_F(velquin_engine, refuses_paths_outside_the_web_root)
         EXPECT_EQ(std::string::npos, answer.find("top secret")) << target;
     }
     EXPECT_TRUE(wait_until([this] { return logged(4, "/escape/secret.txt"); }));
+}
+
+TEST_F(velquin_engine, odd_encodings_of_a_climb_never_reach_files_outside_the_web_root)
+{
+    start_and_wait_until_serving();
+    // Decoded once, these name no climbing segment (a literal "%2e%2e", a
+    // backslash, an overlong dot), hold a NUL byte or lack the leading "/":
+    // whatever the answer, it is not the file outside.
+    const char* const odd[] = {
+        "/%252e%252e/secret.txt", "/..%5csecret.txt",          "/%2e%2e%5csecret.txt",
+        "/%c0%ae%c0%ae/secret.txt", "/%2e%2e%00/secret.txt", "../secret.txt",
+    };
+    for (const char* target : odd) {
+        const std::string answer =
+            tools_test::raw_exchange(port, std::string("GET ") + target + " HTTP/1.1\r\nHost: demo.test");
+        EXPECT_EQ(std::string::npos, answer.rfind("HTTP/1.1 2", 0)) << target << "\n" << answer;
+        EXPECT_EQ(std::string::npos, answer.find("top secret")) << target;
+    }
+
+    // The site still serves afterwards.
+    const auto result = client().Get("/");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(200, result->status);
 }
 
 TEST_F(velquin_engine, runs_lua_pages_with_the_request_modules_and_initialization_script)
