@@ -10,7 +10,7 @@ build="$root/build"
 cmake --build "$build" --target velquin_download_tree >/dev/null
 
 port_file="$(mktemp)"
-"$build/tools/download_server/velquin_download_server" \
+"$build/tools/velquin_download_server" \
   --root "$build/download_tree" --port-file "$port_file" >/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; rm -f "$port_file"' EXIT
