@@ -2,7 +2,8 @@
 // with the curl command, several times each, alternating which goes first,
 // and prints the median throughput of each, their ratio and the client's
 // peak resident memory. The server is a child process, so its memory is not
-// counted; curl runs as a child too and writes to /dev/null, while the
+// counted. curl runs as a child too, once writing to /dev/null (it keeps
+// nothing) and once to a file (it keeps the body, as a download does); the
 // client holds the whole body in memory, so the time it takes to fill fresh
 // storage of that size is printed as well.
 //
@@ -112,9 +113,9 @@ double client_run(const std::string& url, std::uint64_t size)
 }
 
 // curl's own total time for the transfer, which leaves out its start-up.
-double curl_run(const std::string& url, std::uint64_t size)
+double curl_run(const std::string& url, std::uint64_t size, const std::string& output)
 {
-    const std::string command = "curl -s -o /dev/null -w '%{time_total} %{size_download}' '" + url + "'";
+    const std::string command = "curl -s -o '" + output + "' -w '%{time_total} %{size_download}' '" + url + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -183,30 +184,41 @@ int main(int argc, char** argv)
 
     std::printf("body %llu MiB, %d runs each, %s\n", static_cast<unsigned long long>(mib), runs, url.c_str());
     const long baseline_kib = peak_rss_kib();
-    std::vector<double> client_seconds;
-    std::vector<double> curl_seconds;
+    char output_template[] = "/tmp/bench_http_get_XXXXXX";
+    const int output_fd = mkstemp(output_template);
+    if (output_fd < 0)
+        return 1;
+    close(output_fd);
+    const std::string output_file = output_template;
+
+    // Each run: the client and both curl variants, the order rotating.
+    const char* const names[] = {"client", "curl", "curl>file"};
+    std::vector<double> seconds_of[3];
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
-        const bool client_first = run % 2 == 0;
-        for (int turn = 0; turn < 2 && !failed; ++turn) {
-            const bool is_client = (turn == 0) == client_first;
-            const double seconds = is_client ? client_run(url, size) : curl_run(url, size);
+        for (int turn = 0; turn < 3 && !failed; ++turn) {
+            const int who = (run + turn) % 3;
+            const double seconds = who == 0   ? client_run(url, size)
+                                   : who == 1 ? curl_run(url, size, "/dev/null")
+                                              : curl_run(url, size, output_file);
             failed = seconds < 0;
-            (is_client ? client_seconds : curl_seconds).push_back(seconds);
-            std::printf("  run %d %-6s %7.3f s  %8.1f MiB/s\n", run + 1, is_client ? "client" : "curl", seconds,
+            seconds_of[who].push_back(seconds);
+            std::printf("  run %d %-9s %7.3f s  %8.1f MiB/s\n", run + 1, names[who], seconds,
                         static_cast<double>(mib) / seconds);
         }
     }
+    unlink(output_file.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     if (failed)
         return 1;
 
-    const double client_rate = static_cast<double>(mib) / median(client_seconds);
-    const double curl_rate = static_cast<double>(mib) / median(curl_seconds);
+    const double client_rate = static_cast<double>(mib) / median(seconds_of[0]);
+    const double curl_rate = static_cast<double>(mib) / median(seconds_of[1]);
+    const double curl_file_rate = static_cast<double>(mib) / median(seconds_of[2]);
+    std::printf("median client %.1f MiB/s, curl %.1f MiB/s (ratio %.2f), curl to a file %.1f MiB/s (ratio %.2f)\n",
+                client_rate, curl_rate, client_rate / curl_rate, curl_file_rate, client_rate / curl_file_rate);
     const double peak_mib = static_cast<double>(peak_rss_kib()) / 1024;
-    std::printf("median client %.1f MiB/s, curl %.1f MiB/s, ratio %.2f\n", client_rate, curl_rate,
-                client_rate / curl_rate);
     std::printf("memory floor (fresh body storage filled, no network) %.3f s\n", memory_floor(size));
     std::printf("client peak RSS %.1f MiB (%.2f x body; %.1f MiB before the first transfer)\n", peak_mib,
                 peak_mib / static_cast<double>(mib), static_cast<double>(baseline_kib) / 1024);
