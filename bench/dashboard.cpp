@@ -14,6 +14,7 @@
 #include "app/data_root.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
+#include "bench/timing.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
 #include "ui/console.h"
@@ -34,7 +35,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,18 +43,9 @@ namespace {
 constexpr int site_count = 20;
 constexpr int rows_per_site = 1000000;
 
-double time_ms(const std::function<void()>& work)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
+using bench::time_ms;
 
-void report(const char* what, std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s median %9.3f ms   worst %9.3f ms\n", what, times[times.size() / 2], times.back());
-}
+const bench::report report(52, 9);
 
 // One log database as the engine leaves it: every 20th entry an unseen
 // error, the rest seen entries of the other types.

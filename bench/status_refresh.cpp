@@ -12,6 +12,7 @@
 #include "app/data_root.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
+#include "bench/timing.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"
@@ -21,10 +22,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,18 +31,9 @@ namespace {
 
 constexpr int site_count = 200;
 
-double time_ms(const std::function<void()>& work)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
+using bench::time_ms;
 
-void report(const char* what, std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    std::printf("%-46s median %8.3f ms   worst %8.3f ms\n", what, times[times.size() / 2], times.back());
-}
+const bench::report report(46, 8);
 
 bool register_sites(website_manager& registry, const QString& web_roots)
 {

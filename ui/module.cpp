@@ -3,13 +3,11 @@
 #include "tarn/download_server.h"
 #include "tarn/http_client.h"
 #include "tarn/object_registry.h"
-#include "ui/CustomHeaderView.h"
 #include "ui/dialog_messagebox.h"
-#include "ui/forms/form_styles.h"
 #include "ui/forms/ui_module.h"
+#include "ui/list_table.h"
 #include "ui/module_entry.h"
 #include "ui/module_line.h"
-#include "ui/table_style.h"
 
 #include <QDesktopServices>
 #include <QHeaderView>
@@ -34,21 +32,9 @@ module::~module()
 
 void module::setup_table()
 {
-    QTableWidget* table = ui->tableWidget;
-    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
-    table->setColumnCount(1);
-    table->setHorizontalHeaderLabels({QString()});
-    table->horizontalHeader()->hide();
-    table->setStyleSheet(QString::fromUtf8(form_styles::table));
-
-    // Placeholder rows until the catalogue is in.
-    table->setRowCount(5);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    style_vertical_scroll_bar(table);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // One column of rows that draw themselves, under no header.
+    setup_list_table(ui->tableWidget, {QString()});
+    ui->tableWidget->horizontalHeader()->hide();
 }
 
 void module::load_catalogue()

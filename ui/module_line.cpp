@@ -20,13 +20,6 @@ namespace {
 
 const char* const retry_later = "请检查本地联网状态后稍后重试。";
 
-QString switch_style(bool installed)
-{
-    return QStringLiteral("QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
-                          "background-image:url(%1);}")
-        .arg(installed ? QStringLiteral(":/switch_installed.png") : QStringLiteral(":/switch_uninstalled.png"));
-}
-
 void show_error(const char* content, const char* description)
 {
     dialog_messagebox::show_error(tarn::find_object("ui_main"), QString::fromUtf8(content),
@@ -78,7 +71,8 @@ void module_line::refresh()
 
 void module_line::set_switch(bool on)
 {
-    ui->btn_install->setStyleSheet(switch_style(on));
+    ui->btn_install->setStyleSheet(form_styles::image_button(on ? QStringLiteral(":/switch_installed.png")
+                                                                : QStringLiteral(":/switch_uninstalled.png")));
 }
 
 void module_line::start_icon_download()

@@ -2,11 +2,9 @@
 
 #include "app/website_manager.h"
 #include "tarn/object_registry.h"
-#include "ui/CustomHeaderView.h"
 #include "ui/dialog_messagebox.h"
-#include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website.h"
-#include "ui/table_style.h"
+#include "ui/list_table.h"
 #include "ui/website_dialog_ce.h"
 #include "ui/website_name_dir.h"
 #include "ui/website_use.h"
@@ -46,28 +44,15 @@ website::~website()
 void website::setup_table()
 {
     QTableWidget* table = ui->tableWidget;
-    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
-    table->setColumnCount(3);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("                 网站名称"), QStringLiteral("域名"), QStringLiteral("状态与操作")});
+    setup_list_table(
+        table, {QStringLiteral("                 网站名称"), QStringLiteral("域名"), QStringLiteral("状态与操作")});
+    table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     QHeaderView* header = table->horizontalHeader();
     header->setFixedHeight(25);
     header->setStyleSheet(QStringLiteral(
         "QHeaderView::section{font:9pt \"微软雅黑\";font-weight:normal;color:#666666;"
         "background-color:#F5F5F5;border:none;}"));
-    table->setStyleSheet(QString::fromUtf8(form_styles::table));
-
-    // Placeholder rows until the first rebuild.
-    table->setRowCount(5);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    style_vertical_scroll_bar(table);
-
-    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
     header->setSectionResizeMode(2, QHeaderView::Fixed);
     header->resizeSection(1, 200);

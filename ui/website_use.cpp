@@ -3,6 +3,7 @@
 #include "app/website_manager.h"
 #include "tarn/object_registry.h"
 #include "ui/dialog_messagebox.h"
+#include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_use.h"
 #include "ui/website.h"
 #include "ui/website_develop.h"
@@ -35,13 +36,6 @@ void reload_site_list_later(QWidget* cell, int delay_ms)
             return;
         }
     }
-}
-
-QString switch_style(const char* image)
-{
-    return QStringLiteral("QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
-                          "background-image:url(%1);}")
-        .arg(QString::fromUtf8(image));
 }
 
 } // namespace
@@ -95,7 +89,8 @@ bool website_use::update_status()
     const bool running = site->is_running();
     if (running)
         site->keep_running = true;
-    ui->btn_status->setStyleSheet(switch_style(running ? ":/switch_open.png" : ":/switch_close.png"));
+    ui->btn_status->setStyleSheet(form_styles::image_button(running ? QStringLiteral(":/switch_open.png")
+                                                                    : QStringLiteral(":/switch_close.png")));
     ui->btn_status->setProperty("started", running);
     return running;
 }

@@ -55,6 +55,18 @@ protected:
         });
     }
 
+    // The box seen was a notice with this text, titled "提示" with the one
+    // button "确认", and came before any main window.
+    void expect_notice_seen(const QString& content, const QString& description) const
+    {
+        EXPECT_EQ(seen_.title, QStringLiteral("提示"));
+        EXPECT_EQ(seen_.content, content);
+        EXPECT_EQ(seen_.description, description);
+        EXPECT_FALSE(seen_.first_visible);
+        EXPECT_EQ(seen_.second, QStringLiteral("确认"));
+        EXPECT_FALSE(main_window_seen_);
+    }
+
     static bool main_window_exists()
     {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -123,12 +135,7 @@ TEST_F(startup, data_db_that_cannot_be_opened_ends_with_minus_1_after_its_box)
     expect_failure_box();
 
     EXPECT_EQ(run_manager(), -1);
-    EXPECT_EQ(seen_.title, QStringLiteral("提示"));
-    EXPECT_EQ(seen_.content, QStringLiteral("初始化必要数据失败(0x01)"));
-    EXPECT_EQ(seen_.description, QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
-    EXPECT_FALSE(seen_.first_visible);
-    EXPECT_EQ(seen_.second, QStringLiteral("确认"));
-    EXPECT_FALSE(main_window_seen_);
+    expect_notice_seen(QStringLiteral("初始化必要数据失败(0x01)"), QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
 }
 
 TEST_F(startup, data_db_that_is_no_database_ends_with_minus_2_and_sqlites_message)
@@ -137,12 +144,7 @@ TEST_F(startup, data_db_that_is_no_database_ends_with_minus_2_and_sqlites_messag
     expect_failure_box();
 
     EXPECT_EQ(run_manager(), -2);
-    EXPECT_EQ(seen_.title, QStringLiteral("提示"));
-    EXPECT_EQ(seen_.content, QStringLiteral("初始化网站列表信息失败"));
-    EXPECT_EQ(seen_.description, QStringLiteral("file is not a database"));
-    EXPECT_FALSE(seen_.first_visible);
-    EXPECT_EQ(seen_.second, QStringLiteral("确认"));
-    EXPECT_FALSE(main_window_seen_);
+    expect_notice_seen(QStringLiteral("初始化网站列表信息失败"), QStringLiteral("file is not a database"));
 }
 
 TEST_F(startup, process_exits_with_status_255_or_254_once_the_failure_box_is_closed)

@@ -1,8 +1,7 @@
 // The site list page: its rows and count line from the registry, the status
 // refresh, and the create button with the site editor in create mode.
 
-#include "tests/ui/website_test_home.h"
-#include "ui/website.h"
+#include "tests/ui/site_list_home.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +13,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <memory>
 
 namespace {
 
@@ -32,32 +30,15 @@ QString count_line(int sites, int stopped)
         .arg(stopped);
 }
 
-class site_list : public website_test::site_home {
+class site_list : public website_test::site_list_home {
 protected:
-    void SetUp() override
-    {
-        site_home::SetUp();
-        list = std::make_unique<website>();
-    }
-
-    void TearDown() override
-    {
-        list.reset();
-        site_home::TearDown();
-    }
-
     website& page() { return *list; }
-    QTableWidget* table() { return page().findChild<QTableWidget*>("tableWidget"); }
     QString count_text() { return page().findChild<QLabel*>("label_top")->text(); }
     QLabel* name_label(int row, const char* label)
     {
         return table()->cellWidget(row, 0)->findChild<QLabel*>(QString::fromUtf8(label));
     }
-    QPushButton* status_switch(int row) { return table()->cellWidget(row, 2)->findChild<QPushButton*>("btn_status"); }
     void click_create() { QTest::mouseClick(page().findChild<QPushButton*>("btn_create"), Qt::LeftButton); }
-
-    // The page alone: the main window's other pages play no part here.
-    std::unique_ptr<website> list;
 };
 
 TEST_F(site_list, an_empty_registry_gives_no_rows_and_a_count_of_zero)

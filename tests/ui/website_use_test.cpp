@@ -1,8 +1,7 @@
 // A site row's switch and its action menu: start and stop, a failed start,
 // the menu's entries and repainting, and each action.
 
-#include "tests/ui/website_test_home.h"
-#include "ui/website.h"
+#include "tests/ui/site_list_home.h"
 #include "ui/website_dialog_log.h"
 
 #include <QAction>
@@ -17,7 +16,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <memory>
 
 namespace {
 
@@ -26,23 +24,9 @@ using website_test::shown_box;
 using website_test::url_catcher;
 using website_test::wait_until;
 
-class site_row : public website_test::site_home {
+class site_row : public website_test::site_list_home {
 protected:
-    void SetUp() override
-    {
-        site_home::SetUp();
-        list = std::make_unique<website>();
-    }
-
-    void TearDown() override
-    {
-        list.reset();
-        site_home::TearDown();
-    }
-
-    QTableWidget* table() { return list->findChild<QTableWidget*>("tableWidget"); }
     QWidget* cell(int row) { return table()->cellWidget(row, 2); }
-    QPushButton* status_switch(int row) { return cell(row)->findChild<QPushButton*>("btn_status"); }
     bool started(int row) { return status_switch(row)->property("started").toBool(); }
     QAction* action(int row, const QString& text)
     {
@@ -55,9 +39,6 @@ protected:
     }
     // Rebuilds the list with these sites.
     void show_sites() { list->reload_list(); }
-
-    // The page alone: the main window's other pages play no part here.
-    std::unique_ptr<website> list;
 };
 
 TEST_F(site_row, the_switch_starts_a_stopped_site_and_stops_a_running_one)

@@ -1,10 +1,9 @@
 #include "tools/snapshot/log_shots.h"
 
-#include "app/data_root.h"
-#include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
+#include "tools/snapshot/save_shot.h"
 #include "ui/console.h"
 #include "ui/website_dialog_log.h"
 
@@ -14,19 +13,10 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <string>
 
 namespace {
-
-bool save_shot(const QPixmap& shot, const QDir& out, const QString& name)
-{
-    const QString file = out.filePath(name + QStringLiteral(".png"));
-    const bool saved = shot.save(file);
-    QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << '\n';
-    return saved;
-}
 
 struct logged {
     int type;
@@ -109,9 +99,7 @@ bool shoot_log_viewer(const QDir& out, int site_id)
 
 bool shoot_logs(const QDir& out)
 {
-    tarn::create_dirs(data_root() + "/core");
-    tarn::create_dirs(data_root() + "/site");
-    if (!open_registry_database())
+    if (!prepare_data_root())
         return false;
     const int shown = make_logged_site(QStringLiteral("示例网站"));
     // The dashboard comes first: the viewer marks its site's entries seen.

@@ -9,6 +9,7 @@
 
 #include "tarn/download_server.h"
 #include "tools/snapshot/log_shots.h"
+#include "tools/snapshot/save_shot.h"
 #include "tools/snapshot/website_shots.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/form_fonts.h"
@@ -35,14 +36,6 @@
 
 namespace {
 
-bool save(const QPixmap& shot, const QDir& out, const QString& name)
-{
-    const QString file = out.filePath(name + QStringLiteral(".png"));
-    const bool saved = shot.save(file);
-    QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << '\n';
-    return saved;
-}
-
 bool shoot_main_window(const QDir& out)
 {
     const char* const pages[] = {"console", "website", "module", "setting", "about"};
@@ -53,8 +46,8 @@ bool shoot_main_window(const QDir& out)
     for (int index = 0; index < window.menu_items.size(); ++index) {
         window.menu_items[index]->click();
         QApplication::processEvents();
-        all_saved &= save(window.grab(), out,
-                          QStringLiteral("main_%1_%2").arg(index).arg(QString::fromUtf8(pages[index])));
+        all_saved &= save_shot(window.grab(), out,
+                               QStringLiteral("main_%1_%2").arg(index).arg(QString::fromUtf8(pages[index])));
     }
     return all_saved;
 }
@@ -86,7 +79,8 @@ bool shoot_message_boxes(const QDir& out)
         dialog_messagebox box(nullptr);
         QTimer::singleShot(0, &box, [&] {
             QWidget* shown = QApplication::activeModalWidget();
-            all_saved &= shown && save(shown->grab(), out, QStringLiteral("messagebox_") + QString::fromUtf8(m.file));
+            all_saved &=
+                shown && save_shot(shown->grab(), out, QStringLiteral("messagebox_") + QString::fromUtf8(m.file));
             box.close();
         });
         box.run(m.kind, QStringLiteral("提示"), QString::fromUtf8(m.content), QString::fromUtf8(m.description),
@@ -130,7 +124,7 @@ public:
             if (caught_ || !box || !box->isVisible())
                 return;
             caught_ = true;
-            save(box->grab(), out, name);
+            save_shot(box->grab(), out, name);
             box->close();
         });
         poll_.start(20);
@@ -147,17 +141,17 @@ bool shoot_setting_page(const QDir& out)
     setting page;
     page.resize(730, 480);
     page.show();
-    bool all_saved = save(page.grab(), out, QStringLiteral("setting_not_installed"));
+    bool all_saved = save_shot(page.grab(), out, QStringLiteral("setting_not_installed"));
 
     // The installation ends with a message box.
     const box_catcher message(out, QStringLiteral("setting_install_message"));
     page.findChild<QPushButton*>(QStringLiteral("btn_velquin_install"))->click();
-    all_saved &= save(page.grab(), out, QStringLiteral("setting_installing"));
+    all_saved &= save_shot(page.grab(), out, QStringLiteral("setting_installing"));
     if (!wait_for([&] { return message.caught(); }, 30000)) {
         QTextStream(stderr) << "the installation did not finish\n";
         return false;
     }
-    return all_saved && save(page.grab(), out, QStringLiteral("setting_installed"));
+    return all_saved && save_shot(page.grab(), out, QStringLiteral("setting_installed"));
 }
 
 // The catalogue's rows once their icons are in, with the first module
@@ -186,20 +180,20 @@ bool shoot_module_page(const QDir& out)
         QTextStream(stderr) << "the module rows did not fill in\n";
         return false;
     }
-    bool all_saved = save(page.grab(), out, QStringLiteral("module_catalogue"));
+    bool all_saved = save_shot(page.grab(), out, QStringLiteral("module_catalogue"));
 
     // Only a failure shows a message box.
     const box_catcher failure(out, QStringLiteral("module_install_message"));
     auto* install = row(0)->findChild<QPushButton*>(QStringLiteral("btn_install"));
     install->click();
-    all_saved &= save(page.grab(), out, QStringLiteral("module_installing"));
+    all_saved &= save_shot(page.grab(), out, QStringLiteral("module_installing"));
     const bool settled = wait_for([&] { return install->text().isEmpty(); }, 15000);
     if (!settled || failure.caught() || !install->styleSheet().contains(QStringLiteral("switch_installed"))) {
         QTextStream(stderr) << "the module did not install\n";
         return false;
     }
     wait_for([&] { return counted(1); }, 3000);
-    return all_saved && save(page.grab(), out, QStringLiteral("module_one_installed"));
+    return all_saved && save_shot(page.grab(), out, QStringLiteral("module_one_installed"));
 }
 
 } // namespace

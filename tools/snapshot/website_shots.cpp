@@ -1,9 +1,9 @@
 #include "tools/snapshot/website_shots.h"
 
 #include "app/data_root.h"
-#include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
+#include "tools/snapshot/save_shot.h"
 #include "ui/website.h"
 #include "ui/website_dialog_ce.h"
 
@@ -16,18 +16,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QTimer>
 
 namespace {
-
-bool save_shot(const QPixmap& shot, const QDir& out, const QString& name)
-{
-    const QString file = out.filePath(name + QStringLiteral(".png"));
-    const bool saved = shot.save(file);
-    QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << file << '\n';
-    return saved;
-}
 
 // A site as the editor writes it, its web root and directories under HOME.
 std::shared_ptr<entity::website> make_site(const QString& name, const QString& domain, const QString& port)
@@ -114,10 +105,7 @@ bool shoot_delete_question(const QDir& out, website& page)
 
 bool shoot_websites(const QDir& out)
 {
-    tarn::create_dirs(data_root() + "/core");
-    tarn::create_dirs(data_root() + "/site");
-    if (!open_registry_database()
-        || !tarn::copy_file(VELQUIN_STAND_IN_ENGINE, data_root() + "/core/velquin.exe"))
+    if (!prepare_data_root() || !tarn::copy_file(VELQUIN_STAND_IN_ENGINE, data_root() + "/core/velquin.exe"))
         return false;
     remove_all_sites();
 

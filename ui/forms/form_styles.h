@@ -1,6 +1,8 @@
 #pragma once
 // Style sheets that several forms share.
 
+#include <QString>
+
 namespace form_styles {
 
 // Borderless text button in the text-button blue, lighter under the mouse and
@@ -25,5 +27,35 @@ inline const char* const table =
 
 // The strip above a page's table: no border, margin or padding.
 inline const char* const top_strip = "QFrame{\n\tborder:0;\n\tmargin:0;\n\tpadding:0;\n}";
+
+// A white button outlined in grey: `normal` is its style in the normal
+// state; the outline turns blue under the mouse, and the button grey while
+// pressed (the message box's buttons, "安装").
+inline QString outlined_button(const char* normal)
+{
+    return QString::fromUtf8(normal)
+        + QString::fromUtf8("QPushButton:hover{\n"
+                            "\tborder:1px solid #2580F7;\n"
+                            "}\n"
+                            "QPushButton:pressed{\n"
+                            "\tborder:1px solid #2580F7;\n"
+                            "\tbackground-color: rgb(231, 231, 231);\n"
+                            "}");
+}
+
+// A button drawn by its image alone, on a transparent ground: the switches
+// of the table rows and the row's menu button.
+inline QString image_button(const QString& image)
+{
+    return QStringLiteral("QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
+                          "background-image:url(%1);}")
+        .arg(image);
+}
+
+// The same, showing `hover_image` under the mouse.
+inline QString image_button(const QString& image, const QString& hover_image)
+{
+    return image_button(image) + QStringLiteral("\nQPushButton:hover{background-image:url(%1);}").arg(hover_image);
+}
 
 } // namespace form_styles

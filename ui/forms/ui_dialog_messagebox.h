@@ -2,26 +2,22 @@
 // Form of the message box: blue title bar with the close button, white body
 // with the icon, the content line, the grey description and two buttons.
 
+#include "ui/forms/form_parts.h"
+#include "ui/forms/form_styles.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpacerItem>
 
 QT_BEGIN_NAMESPACE
 
-class Ui_dialog_messagebox {
+class Ui_dialog_messagebox : public form_parts::title_bar {
 public:
     QGridLayout* gridLayout;
-    QFrame* frame_3;
-    QHBoxLayout* horizontalLayout;
-    QLabel* label_title;
-    QSpacerItem* horizontalSpacer;
-    QPushButton* btn_close;
     QFrame* frame;
     QLabel* label_icon;
     QLabel* label_content;
@@ -46,44 +42,7 @@ public:
         gridLayout->setSpacing(0);
         gridLayout->setContentsMargins(5, 5, 5, 5);
 
-        frame_3 = new QFrame(dialog_messagebox);
-        frame_3->setObjectName(QString::fromUtf8("frame_3"));
-        frame_3->setMinimumSize(QSize(0, 30));
-        frame_3->setMaximumSize(QSize(16777215, 30));
-        frame_3->setStyleSheet(QString::fromUtf8(
-            "border:0;\n"
-            "margin:0;\n"
-            "padding:0;\n"
-            "background-color: #2580F7;"));
-        frame_3->setFrameShape(QFrame::StyledPanel);
-        frame_3->setFrameShadow(QFrame::Raised);
-
-        horizontalLayout = new QHBoxLayout(frame_3);
-        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-        horizontalLayout->setSpacing(0);
-        horizontalLayout->setContentsMargins(10, 0, 0, 0);
-
-        label_title = new QLabel(frame_3);
-        label_title->setObjectName(QString::fromUtf8("label_title"));
-        QFont font;
-        font.setFamily(QString::fromUtf8("微软雅黑"));
-        label_title->setFont(font);
-        label_title->setStyleSheet(QString::fromUtf8("color: rgb(255, 255, 255);"));
-        horizontalLayout->addWidget(label_title);
-
-        horizontalSpacer = new QSpacerItem(661, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-        horizontalLayout->addItem(horizontalSpacer);
-
-        btn_close = new QPushButton(frame_3);
-        btn_close->setObjectName(QString::fromUtf8("btn_close"));
-        btn_close->setMinimumSize(QSize(30, 30));
-        btn_close->setMaximumSize(QSize(30, 30));
-        btn_close->setStyleSheet(QString::fromUtf8(
-            "QPushButton{border:0;background:none;background-image: url(:/btn_close_max_0.png);}\n"
-            "QPushButton:hover{background-image: url(:/btn_close_max_1.png);}\n"
-            "QPushButton:pressed{background-image: url(:/btn_close_max_2.png);}"));
-        horizontalLayout->addWidget(btn_close);
-
+        setup_title_bar(dialog_messagebox);
         gridLayout->addWidget(frame_3, 0, 0, 1, 1);
 
         frame = new QFrame(dialog_messagebox);
@@ -120,19 +79,13 @@ public:
         label_desc->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
         label_desc->setWordWrap(true);
 
-        const QString button_style = QString::fromUtf8(
+        const QFont font = form_parts::form_font();
+        const QString button_style = form_styles::outlined_button(
             "QPushButton{\n"
             "\tborder:1px solid #C5C5C5;\n"
             "\tborder-radius:13px;\n"
             "\tbackground-color: #FFFFFF;\n"
-            "}\n"
-            "QPushButton:hover{\n"
-            "\tborder:1px solid #2580F7;\n"
-            "}\n"
-            "QPushButton:pressed{\n"
-            "\tborder:1px solid #2580F7;\n"
-            "\tbackground-color: rgb(231, 231, 231);\n"
-            "}");
+            "}\n");
         btn_1 = new QPushButton(frame);
         btn_1->setObjectName(QString::fromUtf8("btn_1"));
         btn_1->setGeometry(QRect(206, 110, 75, 26));

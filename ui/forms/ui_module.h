@@ -2,34 +2,20 @@
 // Form of the extension module page: the count line, the group filters and
 // the documentation button above the module table.
 
-#include "ui/forms/form_styles.h"
+#include "ui/forms/form_parts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
-#include <QPushButton>
-#include <QSpacerItem>
-#include <QTableWidget>
-#include <QVBoxLayout>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
 
-class Ui_module {
+class Ui_module : public form_parts::list_page {
 public:
-    QVBoxLayout* verticalLayout;
-    QFrame* frame;
-    QHBoxLayout* horizontalLayout;
-    QLabel* label_top;
-    QSpacerItem* horizontalSpacer;
     QCheckBox* checkBox_vqmodule;
     QCheckBox* checkBox_luamodule;
     QCheckBox* checkBox_other;
-    QPushButton* btn_create;
-    QTableWidget* tableWidget;
 
     void setupUi(QWidget* module)
     {
@@ -43,34 +29,7 @@ public:
         module->setWindowIcon(icon);
         module->setStyleSheet(QString());
 
-        verticalLayout = new QVBoxLayout(module);
-        verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
-        verticalLayout->setSpacing(0);
-        verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-        frame = new QFrame(module);
-        frame->setObjectName(QString::fromUtf8("frame"));
-        frame->setMinimumSize(QSize(0, 35));
-        frame->setMaximumSize(QSize(16777215, 35));
-        frame->setStyleSheet(QString::fromUtf8(form_styles::top_strip));
-        frame->setFrameShape(QFrame::StyledPanel);
-        frame->setFrameShadow(QFrame::Raised);
-
-        horizontalLayout = new QHBoxLayout(frame);
-        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-        horizontalLayout->setSpacing(10);
-        horizontalLayout->setContentsMargins(10, 0, 33, 0);
-
-        QFont font;
-        font.setFamily(QString::fromUtf8("微软雅黑"));
-        label_top = new QLabel(frame);
-        label_top->setObjectName(QString::fromUtf8("label_top"));
-        label_top->setFont(font);
-        label_top->setStyleSheet(QString::fromUtf8("color: rgb(71, 71, 71);"));
-        horizontalLayout->addWidget(label_top);
-
-        horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-        horizontalLayout->addItem(horizontalSpacer);
+        setup_strip(module);
 
         const QString check_style = QString::fromUtf8(
             "QCheckBox{\n"
@@ -106,23 +65,7 @@ public:
         checkBox_other->setStyleSheet(check_style);
         horizontalLayout->addWidget(checkBox_other);
 
-        btn_create = new QPushButton(frame);
-        btn_create->setObjectName(QString::fromUtf8("btn_create"));
-        btn_create->setMinimumSize(QSize(70, 25));
-        btn_create->setMaximumSize(QSize(16777215, 25));
-        btn_create->setFont(font);
-        btn_create->setStyleSheet(QString::fromUtf8(form_styles::text_button));
-        QIcon create_icon;
-        create_icon.addFile(QString::fromUtf8(":/icon_create_20_20.png"), QSize(), QIcon::Normal, QIcon::Off);
-        btn_create->setIcon(create_icon);
-        btn_create->setIconSize(QSize(15, 15));
-        horizontalLayout->addWidget(btn_create);
-
-        verticalLayout->addWidget(frame);
-
-        tableWidget = new QTableWidget(module);
-        tableWidget->setObjectName(QString::fromUtf8("tableWidget"));
-        verticalLayout->addWidget(tableWidget);
+        setup_create_and_table(module);
 
         retranslateUi(module);
 

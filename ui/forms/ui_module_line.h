@@ -2,24 +2,20 @@
 // Form of one row of the module table: the module's icon, name and
 // description, its documentation link and the install switch.
 
+#include "ui/forms/form_parts.h"
+#include "ui/forms/form_styles.h"
+
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QVBoxLayout>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
 
-class Ui_module_line {
+class Ui_module_line : public form_parts::icon_and_name {
 public:
-    QHBoxLayout* horizontalLayout;
-    QLabel* label_icon;
-    QVBoxLayout* verticalLayout;
-    QLabel* label_name;
-    QLabel* label_dir;
     QSpacerItem* horizontalSpacer;
     QLabel* label_doc;
     QPushButton* btn_install;
@@ -36,45 +32,7 @@ public:
         module_line->setWindowIcon(icon);
         module_line->setStyleSheet(QString::fromUtf8("outline: none; "));
 
-        horizontalLayout = new QHBoxLayout(module_line);
-        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-        horizontalLayout->setSpacing(10);
-        horizontalLayout->setContentsMargins(30, -1, -1, -1);
-
-        label_icon = new QLabel(module_line);
-        label_icon->setObjectName(QString::fromUtf8("label_icon"));
-        label_icon->setMinimumSize(QSize(35, 35));
-        label_icon->setMaximumSize(QSize(35, 35));
-        label_icon->setStyleSheet(QString());
-        horizontalLayout->addWidget(label_icon);
-
-        verticalLayout = new QVBoxLayout();
-        verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
-        verticalLayout->setSpacing(0);
-        verticalLayout->setContentsMargins(-1, 0, -1, 0);
-
-        label_name = new QLabel(module_line);
-        label_name->setObjectName(QString::fromUtf8("label_name"));
-        QFont name_font;
-        name_font.setFamily(QString::fromUtf8("微软雅黑"));
-        name_font.setPointSize(10);
-        name_font.setBold(false);
-        name_font.setWeight(50);
-        label_name->setFont(name_font);
-        label_name->setStyleSheet(QString::fromUtf8("color: rgb(0, 0, 0);"));
-        verticalLayout->addWidget(label_name);
-
-        label_dir = new QLabel(module_line);
-        label_dir->setObjectName(QString::fromUtf8("label_dir"));
-        QFont desc_font;
-        desc_font.setFamily(QString::fromUtf8("微软雅黑"));
-        desc_font.setBold(false);
-        desc_font.setWeight(50);
-        label_dir->setFont(desc_font);
-        label_dir->setStyleSheet(QString::fromUtf8("color: rgb(117, 117, 117);"));
-        verticalLayout->addWidget(label_dir);
-
-        horizontalLayout->addLayout(verticalLayout);
+        setup_icon_and_name(module_line, -1, QString());
 
         horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
         horizontalLayout->addItem(horizontalSpacer);
@@ -88,10 +46,8 @@ public:
         btn_install->setObjectName(QString::fromUtf8("btn_install"));
         btn_install->setMinimumSize(QSize(76, 28));
         btn_install->setMaximumSize(QSize(76, 28));
-        btn_install->setStyleSheet(QString::fromUtf8(
-            "QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
-            "background-image:url(:/switch_open.png);}\n"
-            "QPushButton:hover{background-image:url(:/switch_close.png);}"));
+        btn_install->setStyleSheet(
+            form_styles::image_button(QStringLiteral(":/switch_open.png"), QStringLiteral(":/switch_close.png")));
         horizontalLayout->addWidget(btn_install);
 
         retranslateUi(module_line);

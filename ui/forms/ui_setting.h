@@ -2,6 +2,8 @@
 // Form of the settings page: the installed engine version and the install
 // button under the "Velquin" heading.
 
+#include "ui/forms/form_styles.h"
+
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
@@ -53,19 +55,12 @@ public:
         btn_velquin_install->setObjectName(QString::fromUtf8("btn_velquin_install"));
         btn_velquin_install->setGeometry(QRect(640, 50, 61, 25));
         btn_velquin_install->setFont(font);
-        btn_velquin_install->setStyleSheet(QString::fromUtf8(
+        btn_velquin_install->setStyleSheet(form_styles::outlined_button(
             "QPushButton{\n"
             "\tcolor: rgb(90, 90, 90);\n"
             "\tborder:1px solid #C5C5C5;\n"
             "\tbackground-color: #FFFFFF;\n"
-            "}\n"
-            "QPushButton:hover{\n"
-            "\tborder:1px solid #2580F7;\n"
-            "}\n"
-            "QPushButton:pressed{\n"
-            "\tborder:1px solid #2580F7;\n"
-            "\tbackground-color: rgb(231, 231, 231);\n"
-            "}"));
+            "}\n"));
 
         label_3 = new QLabel(setting);
         label_3->setObjectName(QString::fromUtf8("label_3"));

@@ -3,6 +3,8 @@
 // seven section pages and the button bar. Every page widget sits at a fixed
 // geometry.
 
+#include "ui/forms/form_parts.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -59,14 +61,9 @@ inline const char* const delete_button =
 
 } // namespace website_dialog_ce_styles
 
-class Ui_website_dialog_ce {
+class Ui_website_dialog_ce : public form_parts::title_bar {
 public:
     QGridLayout* gridLayout;
-    QFrame* frame_3;
-    QHBoxLayout* horizontalLayout;
-    QLabel* label_title;
-    QSpacerItem* horizontalSpacer;
-    QPushButton* btn_close;
     QListWidget* listWidget;
     QTabWidget* tabWidget;
 
@@ -153,12 +150,13 @@ public:
         gridLayout->setContentsMargins(5, 5, 5, 5);
 
         setup_title_bar(website_dialog_ce);
+        gridLayout->addWidget(frame_3, 0, 0, 1, 2);
 
         listWidget = new QListWidget(website_dialog_ce);
         listWidget->setObjectName(QString::fromUtf8("listWidget"));
         listWidget->setMinimumSize(QSize(145, 0));
         listWidget->setMaximumSize(QSize(145, 16777215));
-        QFont list_font = form_font();
+        QFont list_font = form_parts::form_font();
         list_font.setPointSize(10);
         list_font.setBold(true);
         list_font.setWeight(75);
@@ -210,7 +208,7 @@ public:
 
         tab_4 = add_page("tab_4", "日志");
         checkBox_log_enable = check_box_at(tab_4, "checkBox_log_enable", QRect(20, 20, 71, 16), "开启");
-        QFont log_enable_font = form_font();
+        QFont log_enable_font = form_parts::form_font();
         log_enable_font.setPointSize(9);
         checkBox_log_enable->setFont(log_enable_font);
         label_6 = label_at(tab_4, "label_6", QRect(20, 50, 151, 16), "日志目录");
@@ -228,7 +226,7 @@ public:
         textEdit_default = new QTextEdit(tab_7);
         textEdit_default->setObjectName(QString::fromUtf8("textEdit_default"));
         textEdit_default->setGeometry(QRect(20, 40, 391, 71));
-        QFont default_font = form_font();
+        QFont default_font = form_parts::form_font();
         default_font.setPointSize(9);
         textEdit_default->setFont(default_font);
         textEdit_default->setPlainText(QString::fromUtf8("index.html\nindex.htm\nindex.lua"));
@@ -278,54 +276,6 @@ public:
     }
 
 private:
-    static QFont form_font()
-    {
-        QFont font;
-        font.setFamily(QString::fromUtf8("微软雅黑"));
-        return font;
-    }
-
-    void setup_title_bar(QDialog* website_dialog_ce)
-    {
-        frame_3 = new QFrame(website_dialog_ce);
-        frame_3->setObjectName(QString::fromUtf8("frame_3"));
-        frame_3->setMinimumSize(QSize(0, 30));
-        frame_3->setMaximumSize(QSize(16777215, 30));
-        frame_3->setStyleSheet(QString::fromUtf8(
-            "border:0;\n"
-            "margin:0;\n"
-            "padding:0;\n"
-            "background-color: #2580F7;"));
-        frame_3->setFrameShape(QFrame::StyledPanel);
-        frame_3->setFrameShadow(QFrame::Raised);
-
-        horizontalLayout = new QHBoxLayout(frame_3);
-        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-        horizontalLayout->setSpacing(0);
-        horizontalLayout->setContentsMargins(10, 0, 0, 0);
-
-        label_title = new QLabel(frame_3);
-        label_title->setObjectName(QString::fromUtf8("label_title"));
-        label_title->setFont(form_font());
-        label_title->setStyleSheet(QString::fromUtf8("color: rgb(255, 255, 255);"));
-        horizontalLayout->addWidget(label_title);
-
-        horizontalSpacer = new QSpacerItem(661, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-        horizontalLayout->addItem(horizontalSpacer);
-
-        btn_close = new QPushButton(frame_3);
-        btn_close->setObjectName(QString::fromUtf8("btn_close"));
-        btn_close->setMinimumSize(QSize(30, 30));
-        btn_close->setMaximumSize(QSize(30, 30));
-        btn_close->setStyleSheet(QString::fromUtf8(
-            "QPushButton{border:0;background:none;background-image: url(:/btn_close_max_0.png);}\n"
-            "QPushButton:hover{background-image: url(:/btn_close_max_1.png);}\n"
-            "QPushButton:pressed{background-image: url(:/btn_close_max_2.png);}"));
-        horizontalLayout->addWidget(btn_close);
-
-        gridLayout->addWidget(frame_3, 0, 0, 1, 2);
-    }
-
     void setup_button_bar(QDialog* website_dialog_ce)
     {
         frame_2 = new QFrame(website_dialog_ce);
@@ -376,7 +326,7 @@ private:
         auto* widget = new QLabel(page);
         widget->setObjectName(QString::fromUtf8(name));
         widget->setGeometry(geometry);
-        widget->setFont(form_font());
+        widget->setFont(form_parts::form_font());
         widget->setStyleSheet(QString::fromUtf8(website_dialog_ce_styles::label));
         widget->setText(QString::fromUtf8(text));
         return widget;
@@ -387,7 +337,7 @@ private:
         auto* widget = new QLineEdit(page);
         widget->setObjectName(QString::fromUtf8(name));
         widget->setGeometry(geometry);
-        widget->setFont(form_font());
+        widget->setFont(form_parts::form_font());
         widget->setStyleSheet(QString::fromUtf8(website_dialog_ce_styles::line_edit));
         return widget;
     }
@@ -398,7 +348,7 @@ private:
         auto* widget = new QPushButton(page);
         widget->setObjectName(QString::fromUtf8(name));
         widget->setGeometry(geometry);
-        widget->setFont(form_font());
+        widget->setFont(form_parts::form_font());
         widget->setStyleSheet(QString::fromUtf8(style));
         widget->setText(QString::fromUtf8(text));
         return widget;
@@ -409,7 +359,7 @@ private:
         auto* widget = new QCheckBox(page);
         widget->setObjectName(QString::fromUtf8(name));
         widget->setGeometry(geometry);
-        widget->setFont(form_font());
+        widget->setFont(form_parts::form_font());
         widget->setStyleSheet(QString::fromUtf8(website_dialog_ce_styles::check_box));
         widget->setText(QString::fromUtf8(text));
         widget->setChecked(true);
@@ -421,7 +371,7 @@ private:
         auto* widget = new QSpinBox(page);
         widget->setObjectName(QString::fromUtf8(name));
         widget->setGeometry(geometry);
-        widget->setFont(form_font());
+        widget->setFont(form_parts::form_font());
         widget->setStyleSheet(QString::fromUtf8(website_dialog_ce_styles::spin_box));
         widget->setButtonSymbols(QAbstractSpinBox::NoButtons);
         widget->setRange(0, maximum);
@@ -434,7 +384,7 @@ private:
         auto* widget = new QTableWidget(page);
         widget->setObjectName(QString::fromUtf8(name));
         widget->setGeometry(geometry);
-        widget->setFont(form_font());
+        widget->setFont(form_parts::form_font());
         return widget;
     }
 };

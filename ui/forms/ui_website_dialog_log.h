@@ -2,6 +2,8 @@
 // Form of the log viewer: the title bar, the tool bar with the type filter
 // buttons, the time span and the auto-refresh switch, and the log table.
 
+#include "ui/forms/form_parts.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -58,14 +60,9 @@ inline const char* const check_box =
 
 } // namespace website_dialog_log_styles
 
-class Ui_website_dialog_log {
+class Ui_website_dialog_log : public form_parts::title_bar {
 public:
     QVBoxLayout* verticalLayout;
-    QFrame* frame_3;
-    QHBoxLayout* horizontalLayout;
-    QLabel* label_title;
-    QSpacerItem* horizontalSpacer;
-    QPushButton* btn_close;
     QFrame* frame;
     QHBoxLayout* horizontalLayout_3;
     QPushButton* btn_all;
@@ -97,6 +94,7 @@ public:
         verticalLayout->setContentsMargins(5, 5, 5, 5);
 
         setup_title_bar(website_dialog_log);
+        verticalLayout->addWidget(frame_3);
         setup_tool_bar(website_dialog_log);
 
         tableWidget = new QTableWidget(website_dialog_log);
@@ -132,50 +130,6 @@ public:
     }
 
 private:
-    static QFont form_font()
-    {
-        QFont font;
-        font.setFamily(QString::fromUtf8("微软雅黑"));
-        return font;
-    }
-
-    void setup_title_bar(QDialog* website_dialog_log)
-    {
-        frame_3 = new QFrame(website_dialog_log);
-        frame_3->setObjectName(QString::fromUtf8("frame_3"));
-        frame_3->setMinimumSize(QSize(0, 30));
-        frame_3->setMaximumSize(QSize(16777215, 30));
-        frame_3->setStyleSheet(QString::fromUtf8("border:0;\nmargin:0;\npadding:0;\nbackground-color: #2580F7;"));
-        frame_3->setFrameShape(QFrame::StyledPanel);
-        frame_3->setFrameShadow(QFrame::Raised);
-
-        horizontalLayout = new QHBoxLayout(frame_3);
-        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-        horizontalLayout->setSpacing(0);
-        horizontalLayout->setContentsMargins(10, 0, 0, 0);
-
-        label_title = new QLabel(frame_3);
-        label_title->setObjectName(QString::fromUtf8("label_title"));
-        label_title->setFont(form_font());
-        label_title->setStyleSheet(QString::fromUtf8("color: rgb(255, 255, 255);"));
-        horizontalLayout->addWidget(label_title);
-
-        horizontalSpacer = new QSpacerItem(661, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-        horizontalLayout->addItem(horizontalSpacer);
-
-        btn_close = new QPushButton(frame_3);
-        btn_close->setObjectName(QString::fromUtf8("btn_close"));
-        btn_close->setMinimumSize(QSize(30, 30));
-        btn_close->setMaximumSize(QSize(30, 30));
-        btn_close->setStyleSheet(QString::fromUtf8(
-            "QPushButton{border:0;background:none;background-image: url(:/btn_close_max_0.png);}\n"
-            "QPushButton:hover{background-image: url(:/btn_close_max_1.png);}\n"
-            "QPushButton:pressed{background-image: url(:/btn_close_max_2.png);}"));
-        horizontalLayout->addWidget(btn_close);
-
-        verticalLayout->addWidget(frame_3);
-    }
-
     void setup_tool_bar(QDialog* website_dialog_log)
     {
         namespace styles = website_dialog_log_styles;
@@ -210,13 +164,13 @@ private:
         btn_select->setObjectName(QString::fromUtf8("btn_select"));
         btn_select->setMinimumSize(QSize(60, 25));
         btn_select->setMaximumSize(QSize(60, 25));
-        btn_select->setFont(form_font());
+        btn_select->setFont(form_parts::form_font());
         btn_select->setStyleSheet(QString::fromUtf8(styles::select_button));
         horizontalLayout_3->addWidget(btn_select);
 
         checkBox_autoupdate = new QCheckBox(frame);
         checkBox_autoupdate->setObjectName(QString::fromUtf8("checkBox_autoupdate"));
-        checkBox_autoupdate->setFont(form_font());
+        checkBox_autoupdate->setFont(form_parts::form_font());
         checkBox_autoupdate->setStyleSheet(QString::fromUtf8(styles::check_box));
         horizontalLayout_3->addWidget(checkBox_autoupdate);
 

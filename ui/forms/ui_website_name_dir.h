@@ -2,23 +2,16 @@
 // Form of the site list's first cell: the site icon beside the site's name
 // and its web root.
 
+#include "ui/forms/form_parts.h"
+
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
 
-class Ui_website_name_dir {
+class Ui_website_name_dir : public form_parts::icon_and_name {
 public:
-    QHBoxLayout* horizontalLayout;
-    QLabel* label_icon;
-    QVBoxLayout* verticalLayout;
-    QLabel* label_name;
-    QLabel* label_dir;
-
     void setupUi(QWidget* website_name_dir)
     {
         if (website_name_dir->objectName().isEmpty())
@@ -31,45 +24,7 @@ public:
         website_name_dir->setWindowIcon(icon);
         website_name_dir->setStyleSheet(QString::fromUtf8("outline: none; "));
 
-        horizontalLayout = new QHBoxLayout(website_name_dir);
-        horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-        horizontalLayout->setSpacing(10);
-        horizontalLayout->setContentsMargins(30, -1, 20, -1);
-
-        label_icon = new QLabel(website_name_dir);
-        label_icon->setObjectName(QString::fromUtf8("label_icon"));
-        label_icon->setMinimumSize(QSize(35, 35));
-        label_icon->setMaximumSize(QSize(35, 35));
-        label_icon->setStyleSheet(QString::fromUtf8("background-image: url(:/icon_website.png);"));
-        horizontalLayout->addWidget(label_icon);
-
-        verticalLayout = new QVBoxLayout();
-        verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
-        verticalLayout->setSpacing(0);
-        verticalLayout->setContentsMargins(-1, 0, -1, 0);
-
-        label_name = new QLabel(website_name_dir);
-        label_name->setObjectName(QString::fromUtf8("label_name"));
-        QFont name_font;
-        name_font.setFamily(QString::fromUtf8("微软雅黑"));
-        name_font.setPointSize(10);
-        name_font.setBold(false);
-        name_font.setWeight(50);
-        label_name->setFont(name_font);
-        label_name->setStyleSheet(QString::fromUtf8("color: rgb(0, 0, 0);"));
-        verticalLayout->addWidget(label_name);
-
-        label_dir = new QLabel(website_name_dir);
-        label_dir->setObjectName(QString::fromUtf8("label_dir"));
-        QFont dir_font;
-        dir_font.setFamily(QString::fromUtf8("微软雅黑"));
-        dir_font.setBold(false);
-        dir_font.setWeight(50);
-        label_dir->setFont(dir_font);
-        label_dir->setStyleSheet(QString::fromUtf8("color: rgb(117, 117, 117);"));
-        verticalLayout->addWidget(label_dir);
-
-        horizontalLayout->addLayout(verticalLayout);
+        setup_icon_and_name(website_name_dir, 20, QString::fromUtf8("background-image: url(:/icon_website.png);"));
 
         retranslateUi(website_name_dir);
 

@@ -2,6 +2,8 @@
 // Form of the site list's last cell: the running switch and the button that
 // opens the site's action menu.
 
+#include "ui/forms/form_styles.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -35,20 +37,16 @@ public:
         btn_status->setObjectName(QString::fromUtf8("btn_status"));
         btn_status->setMinimumSize(QSize(76, 28));
         btn_status->setMaximumSize(QSize(76, 28));
-        btn_status->setStyleSheet(QString::fromUtf8(
-            "QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
-            "background-image:url(:/switch_open.png);}\n"
-            "QPushButton:hover{background-image:url(:/switch_close.png);}"));
+        btn_status->setStyleSheet(
+            form_styles::image_button(QStringLiteral(":/switch_open.png"), QStringLiteral(":/switch_close.png")));
         horizontalLayout->addWidget(btn_status);
 
         btn_other = new QPushButton(website_use);
         btn_other->setObjectName(QString::fromUtf8("btn_other"));
         btn_other->setMinimumSize(QSize(15, 15));
         btn_other->setMaximumSize(QSize(15, 15));
-        btn_other->setStyleSheet(QString::fromUtf8(
-            "QPushButton{background-color:transparent;border:0;margin:0;padding:0;"
-            "background-image:url(:/btn_launch_0.png);}\n"
-            "QPushButton:hover{background-image:url(:/btn_launch_1.png);}"));
+        btn_other->setStyleSheet(
+            form_styles::image_button(QStringLiteral(":/btn_launch_0.png"), QStringLiteral(":/btn_launch_1.png")));
         horizontalLayout->addWidget(btn_other);
 
         retranslateUi(website_use);

@@ -1,0 +1,27 @@
+#include "bench/timing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace bench {
+
+double time_ms(const std::function<void()>& work)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+report::report(int label_width, int figure_width) : label_width_(label_width), figure_width_(figure_width)
+{
+}
+
+void report::operator()(const char* what, std::vector<double> times) const
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%-*s median %*.3f ms   worst %*.3f ms\n", label_width_, what, figure_width_, times[times.size() / 2],
+                figure_width_, times.back());
+}
+
+} // namespace bench

@@ -1,0 +1,14 @@
+#pragma once
+// Writing the shots, and the data root the shots of sites start from.
+
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+
+// Saves `shot` as <name>.png in `out` and says so on standard output;
+// false when it cannot be written.
+bool save_shot(const QPixmap& shot, const QDir& out, const QString& name);
+
+// The data root's core and site directories and the open registry database,
+// as start-up leaves them; false when the database does not open.
+bool prepare_data_root();
