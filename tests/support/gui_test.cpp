@@ -9,18 +9,6 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Not leaks of the code under test: fontconfig keeps what it loads for the
-// rest of the process without a reference LeakSanitizer can see, and Qt's
-// offscreen platform plugin does not free its screen when the application
-// object is destroyed.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libqoffscreen.so\n";
-}
-#endif
-
 namespace test_support {
 
 QApplication& gui_application()
