@@ -69,6 +69,11 @@ workspace_update update_workspace_library(const std::string& site_dir, const std
 {
     tarn::create_dirs(site_dir + "/.vscode");
     const std::string path = workspace_settings_path(site_dir);
+    // A file that exists but cannot be read would be lost by a rewrite.
+    tarn::file readable;
+    if (tarn::file_exists(path) && !readable.open(path, true))
+        return workspace_update::not_written;
+    readable.close();
     tarn::json settings;
     // A file that does not parse (comments, say) would lose its contents if
     // rewritten: it stays untouched.

@@ -11,7 +11,8 @@ enum class workspace_update {
     written,
     // The file holds something other than a JSON object; it is left as it is.
     not_json,
-    // ".vscode" or the file could not be created or written.
+    // ".vscode" or the file could not be created or written, or the file
+    // exists but cannot be read; it is left as it is.
     not_written,
 };
 

@@ -18,6 +18,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -199,6 +201,19 @@ TEST_F(workspace, a_file_that_is_not_a_json_object_stays_byte_for_byte)
         EXPECT_EQ(workspace_update::not_json, update_workspace_library(site_dir, data_root())) << text;
         EXPECT_EQ(text, settings_text());
     }
+}
+
+TEST_F(workspace, a_file_that_cannot_be_read_is_left_alone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::string text = "{\"editor.tabSize\": 2}";
+    write_settings(text.c_str());
+    const std::string path = workspace_settings_path(site_dir);
+    ASSERT_EQ(0, chmod(path.c_str(), 0));
+    EXPECT_EQ(workspace_update::not_written, update_workspace_library(site_dir, data_root()));
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));
+    EXPECT_EQ(text, settings_text());
 }
 
 TEST_F(workspace, develop_runs_code_with_the_site_dir_as_its_one_argument_then_writes_the_settings)
