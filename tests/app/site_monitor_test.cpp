@@ -44,7 +44,9 @@ TEST_F(site_monitor, restarts_a_guarded_site_from_a_fresh_copy_after_its_engine_
     EXPECT_NE(first, second.pid);
     EXPECT_EQ(site->exe_path(), second.exe);
     EXPECT_EQ(tarn::read_all(engine_path()).to_string(), tarn::read_all(site->exe_path()).to_string());
-    EXPECT_TRUE(site->keep_running);
+    // The new engine can be up before the monitor thread is back from the
+    // launch and marks the record.
+    EXPECT_TRUE(app_test::wait_until([&] { return site->keep_running.load(); }));
 }
 
 // One pass after the engine of a started site has ended; only the first case
