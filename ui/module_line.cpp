@@ -29,8 +29,8 @@ void show_error(const char* content, const char* description)
 } // namespace
 
 module_line::module_line(const module_entry& entry)
-    : QWidget(nullptr), ui(new Ui::module_line), entry(entry), installed(false), icon_done(false),
-      archive_idle(true), link(std::make_shared<worker_link<module_line>>(this))
+    : QWidget(nullptr), ui(new Ui::module_line), entry(entry), installed(false),
+      link(std::make_shared<worker_link<module_line>>(this))
 {
     ui->setupUi(this);
     ui->label_doc->setOpenExternalLinks(true);
@@ -45,10 +45,10 @@ module_line::module_line(const module_entry& entry)
 
 module_line::~module_line()
 {
-    // A bounded grace for results already on their way; whatever arrives
-    // later is dropped by the cut link.
-    for (int waited = 0; !(icon_done && archive_idle) && waited < 500; waited += 100)
-        tarn::sleep_ms(100);
+    // A bounded grace for workers still fetching; whatever arrives later is
+    // dropped by the cut link.
+    for (int waited = 0; !link->idle() && waited < 500; waited += 10)
+        tarn::sleep_ms(10);
     link->cut();
     delete ui;
 }
@@ -77,23 +77,26 @@ void module_line::set_switch(bool on)
 
 void module_line::start_icon_download()
 {
+    link->worker_started();
     std::thread([link = link, url = entry.icon] {
         const QByteArray icon = download_bytes(url, tarn::download_server::min_icon_bytes);
         link->deliver([&icon](module_line& row) { emit row.sig_icon_download(icon); });
+        link->worker_finished();
     }).detach();
 }
 
 void module_line::start_archive_download()
 {
+    link->worker_started();
     std::thread([link = link, url = entry.download] {
         const QByteArray archive = download_bytes(url, tarn::download_server::min_archive_bytes);
         link->deliver([&archive](module_line& row) { emit row.sig_file_download(archive); });
+        link->worker_finished();
     }).detach();
 }
 
 void module_line::slot_icon_download(QByteArray arr)
 {
-    icon_done = true;
     QPixmap icon;
     if (arr.isEmpty())
         icon.load(QStringLiteral("://icon_module_35_35.png"));
@@ -112,7 +115,6 @@ void module_line::_on_btn_install_clicked()
 
 void module_line::install()
 {
-    archive_idle = false;
     ui->btn_install->setText(QStringLiteral("安装中..."));
     ui->btn_install->setStyleSheet(QString::fromUtf8(form_styles::text_button)
                                    + QStringLiteral("\nQPushButton{font: 9pt \"微软雅黑\";}"));
@@ -132,7 +134,6 @@ void module_line::uninstall()
 
 void module_line::slot_file_download(QByteArray arr)
 {
-    archive_idle = true;
     ui->btn_install->setText(QString());
     if (arr.isEmpty()) {
         set_switch(false);

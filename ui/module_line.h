@@ -50,7 +50,5 @@ private:
     Ui::module_line* ui;
     module_entry entry;
     bool installed;
-    bool icon_done;
-    bool archive_idle;
     std::shared_ptr<worker_link<module_line>> link;
 };

@@ -4,6 +4,7 @@
 // result, so no worker ever reaches a freed widget. Workers hold the link by
 // shared pointer, so it outlives whichever side ends last.
 
+#include <atomic>
 #include <mutex>
 
 template <typename Target>
@@ -23,6 +24,13 @@ public:
             hand_over(*target_);
     }
 
+    // A worker counts as running from its start (on the user-interface
+    // thread) until it has handed over its result, so the target can tell
+    // whether anything is still on its way.
+    void worker_started() { ++running_; }
+    void worker_finished() { --running_; }
+    bool idle() const { return running_ == 0; }
+
     // From the target's destructor, on the user-interface thread.
     void cut()
     {
@@ -33,4 +41,5 @@ public:
 private:
     std::mutex mutex_;
     Target* target_;
+    std::atomic<int> running_{0};
 };
