@@ -6,8 +6,10 @@ namespace tarn::download_server {
 
 namespace {
 
-const char* const default_download_url = "https://download.velquin.net";
-const char* const default_doc_url = "https://doc.velquin.net";
+// Chosen when the program is built (VELQUIN_DOWNLOAD_URL_DEFAULT and
+// VELQUIN_DOC_URL_DEFAULT in CMake).
+const char* const default_download_url = VELQUIN_DOWNLOAD_URL_DEFAULT;
+const char* const default_doc_url = VELQUIN_DOC_URL_DEFAULT;
 
 std::string setting(const char* variable, const char* fallback)
 {
