@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace tarn {
 
@@ -54,23 +53,6 @@ buffer& buffer::operator=(buffer&& other) noexcept
     return *this;
 }
 
-namespace {
-
-// Big blocks (a downloaded engine package, say) fault in 512 times fewer
-// pages when the kernel may back them with huge pages.
-void advise_huge_pages(char* data, std::uint64_t size)
-{
-    constexpr std::uintptr_t huge_page = 2u << 20;
-    if (size < 4 * huge_page)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge_page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-} // namespace
-
 void buffer::release::operator()(char* p) const
 {
     std::free(p);
@@ -81,7 +63,6 @@ void buffer::grow_to(std::uint64_t capacity)
     std::unique_ptr<char, release> grown(static_cast<char*>(std::calloc(capacity, 1)));
     if (!grown)
         throw std::bad_alloc();
-    advise_huge_pages(grown.get(), capacity);
     if (data_ && length_ > 0)
         std::memcpy(grown.get(), data_.get(), length_);
     data_ = std::move(grown);

@@ -44,8 +44,8 @@ private:
     struct release {
         void operator()(char* p) const;
     };
-    // calloc'd: large blocks come zeroed from the kernel without a pass over
-    // them, which halves the cost of a big download's storage.
+    // calloc'd: large blocks come zeroed from the kernel without a second
+    // pass over them, which a big download's storage would otherwise pay.
     std::unique_ptr<char, release> data_;
     std::uint64_t capacity_ = 0;
     std::uint64_t length_ = 0;
