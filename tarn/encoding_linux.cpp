@@ -53,25 +53,19 @@ std::string convert_codeset(const std::string& text, const char* from, const cha
     char* out_ptr = &out[0];
     std::size_t out_left = out.size();
 
-    auto put = [&](char c) {
-        if (out_left == 0) {
-            const std::size_t used = out.size() - out_left;
-            out.resize(out.size() * 2);
-            out_ptr = &out[used];
-            out_left = out.size() - used;
-        }
-        *out_ptr++ = c;
-        --out_left;
+    auto grow = [&] {
+        const std::size_t used = out.size() - out_left;
+        out.resize(out.size() * 2);
+        out_ptr = &out[used];
+        out_left = out.size() - used;
     };
+    const bool from_utf8 = std::string(from) == "UTF-8";
 
     while (in_left > 0) {
         if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1))
             break;
         if (errno == E2BIG) {
-            const std::size_t used = out.size() - out_left;
-            out.resize(out.size() * 2);
-            out_ptr = &out[used];
-            out_left = out.size() - used;
+            grow();
             continue;
         }
         // EILSEQ: a character the target lacks or an invalid source byte.
@@ -79,7 +73,7 @@ std::string convert_codeset(const std::string& text, const char* from, const cha
         // is UTF-8) and write "?".
         std::size_t skip = 1;
         const unsigned char lead = static_cast<unsigned char>(*in_ptr);
-        if (std::string(from) == "UTF-8" && lead >= 0xC0) {
+        if (from_utf8 && lead >= 0xC0) {
             skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
             if (skip > in_left)
                 skip = in_left;
@@ -87,7 +81,10 @@ std::string convert_codeset(const std::string& text, const char* from, const cha
         in_ptr += skip;
         in_left -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        put('?');
+        if (out_left == 0)
+            grow();
+        *out_ptr++ = '?';
+        --out_left;
     }
     iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
     iconv_close(cd);

@@ -64,53 +64,6 @@ std::vector<listed_image> listed_images()
     return out;
 }
 
-const char* const expected_scrollbar_css = R"css(QScrollBar {
-    width: 8px;
-    background: rgba(255, 255, 255, 255);
-    margin: 0px;
-    padding-top: 9px;
-    padding-bottom: 9px;
-}
-QScrollBar::handle {
-    width: 8px;
-    background: rgba(204, 204, 204, 50%);
-    border-radius: 4px;
-}
-QScrollBar::handle:hover {
-    width: 8px;
-    background: rgb(204, 204, 204);
-    min-height: 20;
-}
-QScrollBar::add-line {
-    height: 9px;
-    width: 8px;
-    border-image: url(://3.png);
-    subcontrol-position: bottom;
-}
-QScrollBar::sub-line {
-    height: 9px;
-    width: 8px;
-    border-image: url(://1.png);
-    subcontrol-position: top;
-}
-QScrollBar::add-line:hover {
-    height: 9px;
-    width: 8px;
-    border-image: url(://4.png);
-    subcontrol-position: bottom;
-}
-QScrollBar::sub-line:hover {
-    height: 9px;
-    width: 8px;
-    border-image: url(://2.png);
-    subcontrol-position: top;
-}
-QScrollBar::add-page, QScrollBar::sub-page {
-    background: rgba(204, 204, 204, 10%);
-    border-radius: 4px;
-}
-)css";
-
 QByteArray read_resource(const QString& path)
 {
     QFile file(path);
@@ -154,8 +107,12 @@ TEST(resource_root, stores_the_images_as_they_are)
 
 TEST(scrollbar_css, loads_with_exact_text_under_both_path_forms)
 {
-    EXPECT_EQ(read_resource("://scrollbar.css").toStdString(), std::string(expected_scrollbar_css));
-    EXPECT_EQ(read_resource(":/scrollbar.css").toStdString(), std::string(expected_scrollbar_css));
+    // The embedded copy is the source file, byte for byte; what the style
+    // does is checked on a real scroll bar below.
+    const QByteArray source = read_resource(QStringLiteral(SCROLLBAR_CSS_SOURCE));
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_EQ(read_resource("://scrollbar.css"), source);
+    EXPECT_EQ(read_resource(":/scrollbar.css"), source);
 }
 
 TEST(scrollbar_css, is_stored_compressed)
