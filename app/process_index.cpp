@@ -4,8 +4,6 @@
 #include "tarn/strings.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
@@ -46,28 +44,18 @@ std::string newest_process_id()
     return last;
 }
 
-// Only the executable path of each process: the full process snapshot also
-// reads every process's status, which made a scan four times slower.
 void rescan(process_index& index, const std::string& newest_id)
 {
     index.ids_by_path.clear();
     index.newest_id = newest_id;
     index.taken = clock_type::now();
     index.valid = true;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return;
-    while (const dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        const auto id = static_cast<std::uint32_t>(std::strtoul(entry->d_name, &end, 10));
-        if (id == 0 || *end != '\0')
-            continue;
+    for (const auto id : tarn::process_ids()) {
         // Processes that cannot be inspected have no path and match nothing.
         const std::string path = tarn::process_path(id);
         if (!path.empty())
             index.ids_by_path[normalised(path)].push_back(id);
     }
-    closedir(proc);
 }
 
 } // namespace

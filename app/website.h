@@ -60,6 +60,8 @@ public:
 
     // data root + "/site/<id>/config.ini"
     QString config_path() const;
+    // data root + "/site/<id>", the site config directory, system code page
+    std::string config_dir() const;
     // data root + "/core/velquin_<id>.exe", system code page
     std::string exe_path() const;
     // data root + "/site/<id>/.velquin_runtime", system code page
@@ -113,7 +115,6 @@ public:
 private:
     // The cache, reloaded first when it holds fewer than 5 entries.
     config_map cached_config();
-    std::string config_dir() const;
 
     std::mutex config_mutex_;
     config_map config_;

@@ -1,12 +1,10 @@
 #include "app/website_manager.h"
 
-#include "app/data_root.h"
 #include "app/registry_database.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
 
-#include <QFile>
-
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,9 +79,8 @@ void website_manager::remove(std::int32_t id)
     if (!site)
         return;
     site->stop();
-    const QString root = data_root_path();
-    tarn::remove_dir(tarn::utf8_to_local(utf8(root + "/site/" + QString::number(id))));
-    QFile::remove(root + "/core/velquin_" + QString::number(id) + ".exe");
+    tarn::remove_dir(site->config_dir());
+    std::remove(site->exe_path().c_str());
     site_map.erase(id);
     registry_database().exec("DELETE FROM websites WHERE id=" + std::to_string(id));
 }

@@ -45,8 +45,7 @@ void website::stop()
 bool website::start()
 {
     stop();
-    const std::string root = data_root();
-    const std::string engine = root + "/core/velquin.exe";
+    const std::string engine = data_root() + "/core/velquin.exe";
     const std::string program = exe_path();
     // Every start runs the current engine, also after an engine update.
     tarn::copy_file(engine, program);
@@ -59,8 +58,7 @@ bool website::start()
         set_last_error("网站目录不存在");
         return false;
     }
-    const std::string config = root + "/site/" + std::to_string(id) + "/config.ini";
-    if (!tarn::launch(program, work_dir, {"start2", config}, false, false)) {
+    if (!tarn::launch(program, work_dir, {"start2", config_dir() + "/config.ini"}, false, false)) {
         set_last_error("启动进程失败：" + tarn::local_to_utf8(program));
         return false;
     }

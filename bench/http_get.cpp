@@ -9,6 +9,7 @@
 //
 // usage: bench_http_get [body MiB (default 256)] [runs (default 5)]
 
+#include "bench/timing.h"
 #include "tarn/buffer.h"
 #include "tarn/http_client.h"
 
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 constexpr std::size_t block_size = 1 << 20;
 
@@ -144,13 +147,6 @@ double memory_floor(std::uint64_t size)
         left -= n;
     }
     return seconds_since(start);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 long peak_rss_kib()

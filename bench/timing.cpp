@@ -13,15 +13,22 @@ double time_ms(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 report::report(int label_width, int figure_width) : label_width_(label_width), figure_width_(figure_width)
 {
 }
 
 void report::operator()(const char* what, std::vector<double> times) const
 {
-    std::sort(times.begin(), times.end());
-    std::printf("%-*s median %*.3f ms   worst %*.3f ms\n", label_width_, what, figure_width_, times[times.size() / 2],
-                figure_width_, times.back());
+    const double worst = *std::max_element(times.begin(), times.end());
+    std::printf("%-*s median %*.3f ms   worst %*.3f ms\n", label_width_, what, figure_width_, median(std::move(times)),
+                figure_width_, worst);
 }
 
 } // namespace bench

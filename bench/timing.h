@@ -9,6 +9,10 @@ namespace bench {
 // How long `work` takes, in milliseconds.
 double time_ms(const std::function<void()>& work);
 
+// The middle value of `values` (the mean of the two middle ones when their
+// number is even); `values` must not be empty.
+double median(std::vector<double> values);
+
 // Prints one line per call: what was timed, then the median and the worst
 // of its runs, in columns of the widths given once for all lines.
 class report {

@@ -4,6 +4,7 @@
 //
 // usage: bench_zip_extract [runs (default 5)] [work directory (default $TMPDIR or /tmp)]
 
+#include "bench/timing.h"
 #include "tarn/zip_extract.h"
 #include "tests/support/zip_builder.h"
 
@@ -25,6 +26,8 @@
 extern char** environ;
 
 namespace {
+
+using bench::median;
 
 namespace fs = std::filesystem;
 
@@ -90,13 +93,6 @@ std::string fresh(const std::string& dir)
     fs::remove_all(dir);
     sync();
     return dir;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::uintmax_t bytes_below(const std::string& dir, std::size_t& files)

@@ -26,6 +26,8 @@ bool launch(const std::string& program, const std::string& work_dir,
             const std::vector<std::string>& args, bool wait, bool show_window,
             std::uint32_t* exit_code = nullptr, std::uint64_t* process_id = nullptr);
 
+// Ids of the processes in process table order, read from the table alone.
+std::vector<std::uint32_t> process_ids();
 process_snapshot list_processes();
 // The executable's path; empty for a process that cannot be inspected.
 std::string process_path(std::uint32_t id);

@@ -195,17 +195,25 @@ bool launch(const std::string& program, const std::string& work_dir,
     return true;
 }
 
+std::vector<std::uint32_t> process_ids()
+{
+    std::vector<std::uint32_t> ids;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return ids;
+    while (const dirent* entry = readdir(proc)) {
+        if (is_process_id(entry->d_name))
+            ids.push_back(static_cast<std::uint32_t>(std::strtoul(entry->d_name, nullptr, 10)));
+    }
+    closedir(proc);
+    return ids;
+}
+
 process_snapshot list_processes()
 {
     process_snapshot snapshot;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return snapshot;
-    while (const dirent* entry = readdir(proc)) {
-        if (!is_process_id(entry->d_name))
-            continue;
-        const auto id = static_cast<std::uint32_t>(std::strtoul(entry->d_name, nullptr, 10));
-        // A process that ended while the directory was read is left out.
+    for (const auto id : process_ids()) {
+        // A process that ended while the table was read is left out.
         stat_fields fields = read_stat(id);
         if (!fields.found)
             continue;
@@ -215,7 +223,6 @@ process_snapshot list_processes()
         item.id = id;
         snapshot.push_back(std::move(item));
     }
-    closedir(proc);
     return snapshot;
 }
 
@@ -247,11 +254,13 @@ std::vector<std::uint32_t> find_processes(const std::string& program)
 {
     std::vector<std::uint32_t> ids;
     const std::string target = normalized(program);
-    for (auto& entry : list_processes()) {
+    // Only the executable paths: reading every process's status as well
+    // would make the scan several times slower.
+    for (const auto id : process_ids()) {
         // Processes that cannot be inspected have no path and match nothing.
-        const std::string& path = path_of(entry);
+        const std::string path = process_path(id);
         if (!path.empty() && normalized(path) == target)
-            ids.push_back(entry.id);
+            ids.push_back(id);
     }
     return ids;
 }

@@ -1,5 +1,6 @@
 #include "ui/dialog_messagebox.h"
 
+#include "ui/center_over.h"
 #include "ui/forms/ui_dialog_messagebox.h"
 
 namespace {
@@ -52,11 +53,7 @@ std::int32_t dialog_messagebox::run(std::int32_t kind, const QString& title, con
                                     const QString& description, const QString& first_button,
                                     const QString& second_button)
 {
-    if (center_on) {
-        QRect box = geometry();
-        box.moveCenter(center_on->geometry().center());
-        setGeometry(box);
-    }
+    center_over(this, center_on);
 
     setWindowTitle(title);
     ui->label_title->setText(title);

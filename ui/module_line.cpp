@@ -5,14 +5,13 @@
 #include "tarn/file.h"
 #include "tarn/object_registry.h"
 #include "tarn/strings.h"
-#include "tarn/zip_extract.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/download_bytes.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_module_line.h"
+#include "ui/unzip_bytes.h"
 
 #include <QPixmap>
-#include <QTemporaryFile>
 
 #include <thread>
 
@@ -141,17 +140,9 @@ void module_line::slot_file_download(QByteArray arr)
         return;
     }
 
-    // Closed before unpacking, so that every byte is on disk; removed when
-    // this slot returns.
-    QTemporaryFile archive;
-    if (archive.open()) {
-        archive.write(arr);
-        archive.close();
-    }
     const std::string dir = install_dir();
     tarn::create_dirs(dir);
-    const int unpacked = tarn::zip_extract(tarn::utf8_to_local(archive.fileName().toStdString()), dir);
-    if (unpacked != 0) {
+    if (unzip_bytes(arr, dir) != 0) {
         // A half-unpacked module must not count as installed.
         tarn::remove_dir(dir);
         refresh();

@@ -69,27 +69,20 @@ ui_main::~ui_main()
 
 void ui_main::build_navigation()
 {
-    for (const menu_entry& entry : menu_entries) {
-        auto* item = new menu_button(QString::fromUtf8(entry.selected_icon), QString::fromUtf8(entry.normal_icon));
-        item->setText(QString::fromUtf8(entry.text));
-        menu_items.append(item);
-    }
-
     auto* layout = new QVBoxLayout();
     layout->setSpacing(0);
     layout->setContentsMargins(0, 20, 0, 0);
-    for (int i = 0; i < menu_items.size(); ++i) {
-        layout->addWidget(menu_items[i]);
-        menu_items[i]->setProperty("index", QVariant::fromValue(static_cast<std::uint32_t>(i)));
+    for (const menu_entry& entry : menu_entries) {
+        auto* item = new menu_button(QString::fromUtf8(entry.selected_icon), QString::fromUtf8(entry.normal_icon));
+        item->setText(QString::fromUtf8(entry.text));
+        item->setProperty("index", QVariant::fromValue(static_cast<std::uint32_t>(menu_items.size())));
+        item->set_selected(menu_items.isEmpty());
+        connect(item, &QPushButton::clicked, this, &ui_main::_on_menu_clicked);
+        layout->addWidget(item);
+        menu_items.append(item);
     }
     layout->addStretch();
     ui->frame_menu->setLayout(layout);
-
-    for (menu_button* item : menu_items)
-        connect(item, &QPushButton::clicked, this, &ui_main::_on_menu_clicked);
-
-    for (int i = 0; i < menu_items.size(); ++i)
-        menu_items[i]->set_selected(i == 0);
 
     ui->frame_menu->move(0, 60);
 }

@@ -2,10 +2,11 @@
 
 #include "app/data_root.h"
 #include "app/website_manager.h"
-#include "ui/CustomHeaderView.h"
+#include "ui/center_over.h"
+#include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_ce.h"
+#include "ui/list_table.h"
 #include "ui/menu_list.h"
-#include "ui/table_style.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -32,22 +33,12 @@ const section_entry sections[] = {
 
 void setup_table(QTableWidget* table, const QStringList& headers)
 {
-    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
-    table->setColumnCount(3);
-    table->setHorizontalHeaderLabels(headers);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    style_vertical_scroll_bar(table);
-    table->horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { font-weight: normal;color:#666666;background-color: #F5F5F5; border: none;"
-        "font: 9pt \"微软雅黑\";}"));
+    setup_plain_table(table, headers);
+    table->horizontalHeader()->setStyleSheet(QString::fromUtf8(form_styles::table_header));
     table->setStyleSheet(QStringLiteral(
         "QTableWidget{border:0;outline: none;color: rgb(90, 90, 90); }QTableWidget::item:selected { "
         "background-color: #F2F2F2; outline: none;\tcolor: rgb(90, 90, 90); }"));
     table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 // The https cell of a domain row: a check box centred between two stretches.
@@ -145,11 +136,7 @@ void website_dialog_ce::open_site(std::int32_t site_id, bool edit)
         return;
     edit_mode = edit;
 
-    if (center_on) {
-        QRect area = geometry();
-        area.moveCenter(center_on->geometry().center());
-        setGeometry(area);
-    }
+    center_over(this, center_on);
 
     if (edit_mode) {
         ui->label_title->setText(QStringLiteral("编辑网站"));

@@ -2,9 +2,10 @@
 
 #include "app/website_manager.h"
 #include "tarn/strings.h"
-#include "ui/CustomHeaderView.h"
+#include "ui/center_over.h"
+#include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_log.h"
-#include "ui/table_style.h"
+#include "ui/list_table.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -83,11 +84,7 @@ void website_dialog_log::open_for(std::int32_t site_id, QWidget* center_on)
 
 void website_dialog_log::center()
 {
-    if (!center_on)
-        return;
-    QRect box = geometry();
-    box.moveCenter(center_on->geometry().center());
-    setGeometry(box);
+    center_over(this, center_on);
 }
 
 void website_dialog_log::prepare()
@@ -117,26 +114,15 @@ void website_dialog_log::prepare()
 void website_dialog_log::setup_table()
 {
     QTableWidget* table = ui->tableWidget;
-    table->setHorizontalHeader(new CustomHeaderView(Qt::Horizontal, table));
-    table->setColumnCount(3);
-    table->setHorizontalHeaderLabels({QStringLiteral("类型"), QStringLiteral("时间"), QStringLiteral("内容")});
+    setup_plain_table(table, {QStringLiteral("类型"), QStringLiteral("时间"), QStringLiteral("内容")});
+    // The content column takes what the type and the time leave.
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     table->horizontalHeader()->resizeSection(0, 100);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     table->horizontalHeader()->resizeSection(1, 200);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    table->horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { font-weight: normal;color:#666666;background-color: #F5F5F5; border: none;"
-        "font: 9pt \"微软雅黑\";}"));
-    style_vertical_scroll_bar(table);
-    table->setStyleSheet(QStringLiteral(
-        "QTableWidget{color: rgb(131, 131, 131);border:0;outline: none;}QTableWidget::item:selected { color: "
-        "rgb(131, 131, 131);background-color: #F2F2F2; outline: none; }"));
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setStyleSheet(QString::fromUtf8(form_styles::table_header));
+    table->setStyleSheet(QString::fromUtf8(form_styles::table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
     table->horizontalHeaderItem(2)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 

@@ -1,12 +1,9 @@
 #pragma once
 // First cell of a site list row: the site's name above its web root.
 
-#include "app/website.h"
-
 #include <QWidget>
 
 #include <cstdint>
-#include <memory>
 
 namespace Ui {
 class website_name_dir;
@@ -22,5 +19,4 @@ public:
 
 private:
     Ui::website_name_dir* ui;
-    std::shared_ptr<entity::website> site;
 };

@@ -137,8 +137,9 @@ TEST_F(site_editor_save, each_rule_shows_its_message_and_stops_in_order)
         const outcome result = create(c.change);
         EXPECT_EQ(result.boxes, c.boxes) << c.what;
         EXPECT_EQ(result.saved, c.saved) << c.what;
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_FALSE(QFileInfo::exists(site_dir(result.id) + "/config.ini")) << c.what;
+        }
     }
 }
 

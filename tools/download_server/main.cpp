@@ -2,11 +2,11 @@
 // the port it listens on. Switches inject faults for tests.
 
 #include "tools/common/serve_until_signal.h"
+#include "tools/common/whole_file.h"
 #include "tools/download_server/fault_rules.h"
 #include "tools/download_server/tree_server.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -62,22 +62,6 @@ bool parse(int argc, char** argv, options& parsed, std::string& error)
     return true;
 }
 
-// Written under a temporary name and renamed, so a script that polls for the
-// file never reads half a number.
-bool write_port_file(const fs::path& file, int port)
-{
-    const fs::path temporary = file.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << port << "\n";
-        if (!out)
-            return false;
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    return !ec;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,7 +79,10 @@ int main(int argc, char** argv)
         std::cerr << "velquin_download_server: cannot listen on 127.0.0.1:" << parsed.port << "\n";
         return 1;
     }
-    if (!parsed.port_file.empty() && !write_port_file(parsed.port_file, server.port())) {
+    // Replaced whole, so a script that polls for the file never reads half a
+    // number.
+    if (!parsed.port_file.empty()
+        && !tools::replace_file(parsed.port_file, std::to_string(server.port()) + "\n")) {
         std::cerr << "velquin_download_server: cannot write " << parsed.port_file << "\n";
         return 1;
     }

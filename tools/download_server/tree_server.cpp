@@ -3,15 +3,14 @@
 #include "tools/common/confined_path.h"
 #include "tools/common/content_type.h"
 #include "tools/common/exclusive_port.h"
+#include "tools/common/whole_file.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -42,14 +41,6 @@ std::time_t modification_time(const fs::path& file)
 {
     struct stat info{};
     return stat(file.c_str(), &info) == 0 ? info.st_mtime : 0;
-}
-
-std::string read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 void replace_all(std::string& text, const std::string& from, const std::string& to)
@@ -157,7 +148,7 @@ void tree_server::handle(const httplib::Request& request, httplib::Response& res
         if (since && modified <= *since)
             status = 304;
         else {
-            body = read_file(*file);
+            body = tools::read_whole_file(*file).value_or(std::string());
             type = tools::content_type(*file);
             if (file->extension() == ".json")
                 replace_all(body, "{{base_url}}", base_url());

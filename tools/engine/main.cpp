@@ -3,6 +3,7 @@
 // runtime file beside config.ini whether the site counts as started.
 
 #include "tools/common/serve_until_signal.h"
+#include "tools/common/whole_file.h"
 #include "tools/engine/lua_runtime.h"
 #include "tools/engine/site_config.h"
 #include "tools/engine/site_log.h"
@@ -11,27 +12,18 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Written whole under a temporary name, then renamed: the manager may read
-// it at any moment.
+// Replaced whole: the manager may read it at any moment.
 void write_runtime_file(const fs::path& config_file, bool started)
 {
     const fs::path file = config_file.parent_path() / ".velquin_runtime";
-    const fs::path temporary = file.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "{\"started\": " << (started ? "true" : "false") << "}";
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
-    if (ec)
-        std::cerr << "velquin: cannot write " << file << ": " << ec.message() << "\n";
+    if (!tools::replace_file(file, std::string("{\"started\": ") + (started ? "true" : "false") + "}"))
+        std::cerr << "velquin: cannot write " << file << "\n";
 }
 
 // The engine's installation directory, where its modules live.

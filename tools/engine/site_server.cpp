@@ -3,24 +3,12 @@
 #include "tools/common/confined_path.h"
 #include "tools/common/content_type.h"
 #include "tools/common/exclusive_port.h"
-
-#include <fstream>
-#include <sstream>
+#include "tools/common/whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace engine {
 namespace {
-
-std::optional<std::string> read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void answer_text(httplib::Response& response, int status, const std::string& text)
 {
@@ -110,7 +98,7 @@ void site_server::serve_static(const fs::path& file, const httplib::Request& req
         answer_text(response, 405, "405 Method Not Allowed");
         return;
     }
-    const auto content = read_file(file);
+    const auto content = tools::read_whole_file(file);
     if (!content) {
         log_.write(log_type::error, "cannot read " + file.string());
         answer_text(response, 500, "500 Internal Server Error");
@@ -127,7 +115,7 @@ void site_server::serve_not_found(const httplib::Request& request, httplib::Resp
         : tools::confined_path(site_.web_root, "/" + site_.default_404);
     // A Lua 404 page is never shown as source.
     const bool usable = page && fs::is_regular_file(*page) && !is_lua(*page);
-    const auto content = usable ? read_file(*page) : std::nullopt;
+    const auto content = usable ? tools::read_whole_file(*page) : std::nullopt;
     if (content)
         response.set_content(*content, tools::content_type(*page));
     else

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -78,10 +77,8 @@ bool shoot_dashboard(const QDir& out)
     auto* errors = page.findChild<QLabel*>(QStringLiteral("label_error_size"));
     errors->clear();
     page.refresh();
-    const QDeadlineTimer deadline(10000);
-    while (errors->text().isEmpty() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !errors->text().isEmpty() && save_shot(page.grab(), out, QStringLiteral("dashboard_with_numbers"));
+    return wait_for([errors] { return !errors->text().isEmpty(); }, 10000)
+        && save_shot(page.grab(), out, QStringLiteral("dashboard_with_numbers"));
 }
 
 // The log viewer as the row action opens it: all types of the last 24 hours.

@@ -19,7 +19,6 @@
 #include "ui/ui_main.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
@@ -32,7 +31,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
@@ -102,15 +100,6 @@ bool start_download_server(QProcess& server)
     const QByteArray port = server.readLine().trimmed();
     setenv(tarn::download_server::download_url_variable, ("http://127.0.0.1:" + port).constData(), 1);
     return true;
-}
-
-// Runs the event loop until `done` holds, at most `timeout_ms`.
-bool wait_for(const std::function<bool()>& done, int timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 // While it lives, saves the next message box the code under test shows,

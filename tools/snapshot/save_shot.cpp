@@ -4,6 +4,8 @@
 #include "app/registry_database.h"
 #include "tarn/file.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QTextStream>
 
 bool save_shot(const QPixmap& shot, const QDir& out, const QString& name)
@@ -19,4 +21,12 @@ bool prepare_data_root()
     tarn::create_dirs(data_root() + "/core");
     tarn::create_dirs(data_root() + "/site");
     return open_registry_database();
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }

@@ -1,9 +1,12 @@
 #pragma once
-// Writing the shots, and the data root the shots of sites start from.
+// Writing the shots, the data root the shots of sites start from, and
+// waiting for a page to settle before its shot.
 
 #include <QDir>
 #include <QPixmap>
 #include <QString>
+
+#include <functional>
 
 // Saves `shot` as <name>.png in `out` and says so on standard output;
 // false when it cannot be written.
@@ -12,3 +15,7 @@ bool save_shot(const QPixmap& shot, const QDir& out, const QString& name);
 // The data root's core and site directories and the open registry database,
 // as start-up leaves them; false when the database does not open.
 bool prepare_data_root();
+
+// Runs the event loop until `done` holds, at most `timeout_ms`; whether it
+// holds.
+bool wait_for(const std::function<bool()>& done, int timeout_ms);

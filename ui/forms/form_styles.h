@@ -25,6 +25,11 @@ inline const char* const table =
     "QTableWidget{color: rgb(131, 131, 131);border:0;outline: none;}"
     "QTableWidget::item:selected { color: rgb(131, 131, 131);background-color: #F2F2F2; outline: none; }";
 
+// The plain grey header of a dialog's table.
+inline const char* const table_header =
+    "QHeaderView::section { font-weight: normal;color:#666666;background-color: #F5F5F5; border: none;"
+    "font: 9pt \"微软雅黑\";}";
+
 // The strip above a page's table: no border, margin or padding.
 inline const char* const top_strip = "QFrame{\n\tborder:0;\n\tmargin:0;\n\tpadding:0;\n}";
 
