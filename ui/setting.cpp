@@ -8,14 +8,12 @@
 #include "tarn/json.h"
 #include "tarn/object_registry.h"
 #include "tarn/strings.h"
-#include "tarn/zip_extract.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/download_bytes.h"
 #include "ui/forms/ui_setting.h"
+#include "ui/unzip_bytes.h"
 
 #include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <string>
 #include <thread>
@@ -135,14 +133,7 @@ void setting::slot_file_download(QString version, QByteArray arr)
 bool setting::install_package(const QString& version, const QByteArray& package)
 {
     const std::string core = core_dir();
-    // Closed before unpacking, so that every byte is on disk; removed when
-    // this returns.
-    QTemporaryFile archive;
-    if (archive.open()) {
-        archive.write(package);
-        archive.close();
-    }
-    const bool installed = tarn::zip_extract(tarn::utf8_to_local(archive.fileName().toStdString()), core) == 0
+    const bool installed = unzip_bytes(package, core) == 0
         && tarn::file_exists(core + "/velquin.exe")
         && tarn::write_all_atomic(core + "/version.txt", version.toStdString());
     if (!installed) {
@@ -159,8 +150,9 @@ bool setting::install_package(const QString& version, const QByteArray& package)
 
 void setting::show_install_failed()
 {
+    // Names the directory the engine is really installed in (the data
+    // root's "core"), so that a manual installation lands where it is used.
     dialog_messagebox::show_error(main_window(), QStringLiteral("安装失败"),
-                                  QStringLiteral("请手动下载 `velquin` 解压至 `")
-                                      + QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
-                                      + QStringLiteral("/.velquin") + QStringLiteral("/config/core` 目录"));
+                                  QStringLiteral("请手动下载 `velquin` 解压至 `") + data_root_path()
+                                      + QStringLiteral("/core` 目录"));
 }

@@ -75,7 +75,7 @@ protected:
     QString manual_description() const
     {
         return QStringLiteral("请手动下载 `velquin` 解压至 `") + QString::fromStdString(home())
-            + QStringLiteral("/.velquin/config/core` 目录");
+            + QStringLiteral("/.velquin/core` 目录");
     }
 
     std::vector<std::string> entries_of(const std::string& dir) const
