@@ -3,9 +3,11 @@
 // and prints the median throughput of each, their ratio and the client's
 // peak resident memory. The server is a child process, so its memory is not
 // counted. curl runs as a child too, once writing to /dev/null (it keeps
-// nothing) and once to a file (it keeps the body, as a download does); the
+// nothing) and once to a file (it keeps the body, as a download does). The
 // client holds the whole body in memory, so the time it takes to fill fresh
-// storage of that size is printed as well.
+// storage of that size is printed as well, and a bare socket receiving the
+// body into such storage runs alongside: the least a download into memory
+// costs here.
 //
 // usage: bench_http_get [body MiB (default 256)] [runs (default 5)]
 
@@ -133,6 +135,68 @@ double curl_run(const std::string& url, std::uint64_t size, const std::string& o
     return seconds;
 }
 
+// The least any download into memory can cost: a bare socket that sends the
+// request and receives the body straight into fresh storage of its size,
+// with no HTTP machinery.
+double bare_run(int port, std::uint64_t size)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const std::string request = "GET /body HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !send_all(fd, request.data(), request.size())) {
+        std::perror("bare connect");
+        return -1;
+    }
+    // The head, a byte at a time so that no body byte is read with it.
+    std::string head;
+    char c = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+        head += c;
+    tarn::buffer body(size);
+    std::uint64_t received = 0;
+    while (received < size) {
+        const ssize_t n = recv(fd, body.data() + received, static_cast<std::size_t>(size - received), 0);
+        if (n <= 0)
+            break;
+        received += static_cast<std::uint64_t>(n);
+    }
+    close(fd);
+    const double elapsed = seconds_since(start);
+    if (received != size) {
+        std::printf("  bare receive failed (%llu bytes)\n", static_cast<unsigned long long>(received));
+        return -1;
+    }
+    return elapsed;
+}
+
+// Runs the bare receive in a child, so that its storage does not count in
+// the client's peak memory.
+double bare_run_apart(int port, std::uint64_t size)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const double seconds = bare_run(port, size);
+        const bool sent = write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    double seconds = -1;
+    if (child < 0 || read(channel[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return seconds;
+}
+
 // What holding a body of this size costs without any network: fresh
 // storage of the whole length, filled 1 MiB at a time, as the client's
 // listener does.
@@ -187,16 +251,19 @@ int main(int argc, char** argv)
     close(output_fd);
     const std::string output_file = output_template;
 
-    // Each run: the client and both curl variants, the order rotating.
-    const char* const names[] = {"client", "curl", "curl>file"};
-    std::vector<double> seconds_of[3];
+    // Each run: the client, both curl variants and the bare receive, the
+    // order rotating.
+    const char* const names[] = {"client", "curl", "curl>file", "bare"};
+    constexpr int contenders = 4;
+    std::vector<double> seconds_of[contenders];
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
-        for (int turn = 0; turn < 3 && !failed; ++turn) {
-            const int who = (run + turn) % 3;
+        for (int turn = 0; turn < contenders && !failed; ++turn) {
+            const int who = (run + turn) % contenders;
             const double seconds = who == 0   ? client_run(url, size)
                                    : who == 1 ? curl_run(url, size, "/dev/null")
-                                              : curl_run(url, size, output_file);
+                                   : who == 2 ? curl_run(url, size, output_file)
+                                              : bare_run_apart(port, size);
             failed = seconds < 0;
             seconds_of[who].push_back(seconds);
             std::printf("  run %d %-9s %7.3f s  %8.1f MiB/s\n", run + 1, names[who], seconds,
@@ -212,8 +279,11 @@ int main(int argc, char** argv)
     const double client_rate = static_cast<double>(mib) / median(seconds_of[0]);
     const double curl_rate = static_cast<double>(mib) / median(seconds_of[1]);
     const double curl_file_rate = static_cast<double>(mib) / median(seconds_of[2]);
+    const double bare_rate = static_cast<double>(mib) / median(seconds_of[3]);
     std::printf("median client %.1f MiB/s, curl %.1f MiB/s (ratio %.2f), curl to a file %.1f MiB/s (ratio %.2f)\n",
                 client_rate, curl_rate, client_rate / curl_rate, curl_file_rate, client_rate / curl_file_rate);
+    std::printf("median bare receive into fresh storage %.1f MiB/s (client ratio %.2f, curl ratio %.2f)\n", bare_rate,
+                client_rate / bare_rate, bare_rate / curl_rate);
     const double peak_mib = static_cast<double>(peak_rss_kib()) / 1024;
     std::printf("memory floor (fresh body storage filled, no network) %.3f s\n", memory_floor(size));
     std::printf("client peak RSS %.1f MiB (%.2f x body; %.1f MiB before the first transfer)\n", peak_mib,

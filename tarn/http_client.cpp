@@ -10,6 +10,9 @@ namespace tarn {
 
 namespace {
 
+// The longest a wait goes before it looks at its time limit again.
+constexpr std::uint64_t poll_ms = 10;
+
 const char* const user_agent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:108.0) Gecko/20100101 Firefox/108.0";
 const char* const accept_language = "zh-CN,zh;q=0.8,zh-TW;q=0.7,zh-HK;q=0.5,en-US;q=0.3,en;q=0.2";
@@ -119,7 +122,8 @@ bool http_client::await_connection()
 {
     const std::uint64_t since = now_ms();
     while (listener_.connection == http_client_listener::connecting) {
-        sleep_ms(10);
+        listener_.await_change([this] { return listener_.connection != http_client_listener::connecting; },
+                               poll_ms);
         if (since + connect_timeout_ < now_ms()) {
             set_last_error("connection timed out");
             abandon();
@@ -193,7 +197,7 @@ bool http_client::await_exchange(int& state)
 {
     const std::uint64_t since = now_ms();
     while ((state = listener_.exchange) == http_client_listener::pending) {
-        sleep_ms(10);
+        listener_.await_change([this] { return listener_.exchange != http_client_listener::pending; }, poll_ms);
         if (since + receive_timeout_ < now_ms()) {
             set_last_error("recv timed out");
             abandon();

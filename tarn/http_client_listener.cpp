@@ -20,6 +20,20 @@ void http_client_listener::fail_exchange()
 {
     int expected = pending;
     exchange.compare_exchange_strong(expected, failed);
+    state_changed();
+}
+
+void http_client_listener::state_changed()
+{
+    // Taking the lock orders the change before a waiter's next check.
+    { std::lock_guard<std::mutex> lock(state_mutex_); }
+    state_changed_.notify_all();
+}
+
+void http_client_listener::await_change(const std::function<bool()>& done, std::uint64_t ms)
+{
+    std::unique_lock<std::mutex> lock(state_mutex_);
+    state_changed_.wait_for(lock, std::chrono::milliseconds(ms), done);
 }
 
 int http_client_listener::on_message_begin()
@@ -64,11 +78,23 @@ int http_client_listener::on_body(const char* bytes, std::size_t count)
     if (cancelled())
         return http_abort;
     if (!on_body_data) {
-        body.append(bytes, count);
+        if (bytes == body.data() + body.length())
+            body.resize(body.length() + count); // received in place
+        else
+            body.append(bytes, count);
         return http_continue;
     }
     received += count;
     return on_body_data(bytes, count, received, content_length, *client) ? http_continue : http_abort;
+}
+
+char* http_client_listener::body_space(std::size_t& room)
+{
+    room = 0;
+    if (on_body_data || body.capacity() <= body.length())
+        return nullptr;
+    room = static_cast<std::size_t>(body.capacity() - body.length());
+    return body.data() + body.length();
 }
 
 int http_client_listener::on_chunk_header(std::uint64_t)
@@ -86,6 +112,7 @@ int http_client_listener::on_message_complete()
     if (on_complete)
         on_complete(*client);
     exchange = complete;
+    state_changed();
     return http_continue;
 }
 
@@ -101,14 +128,17 @@ int http_client_listener::on_connect()
 {
     // Through a proxy the tunnel is asked for on the bare connection; a
     // TLS handshake with the target follows it.
-    if (client->proxied())
+    if (client->proxied()) {
         connection = connected;
+        state_changed();
+    }
     return socket_continue;
 }
 
 int http_client_listener::on_handshake()
 {
     connection = connected;
+    state_changed();
     return socket_continue;
 }
 
@@ -124,8 +154,8 @@ int http_client_listener::on_receive(std::size_t)
 
 int http_client_listener::on_close(int)
 {
-    fail_exchange();
     connection = disconnected;
+    fail_exchange();
     return socket_continue;
 }
 

@@ -8,8 +8,11 @@
 #include "tarn/http_transport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace tarn {
 
@@ -30,6 +33,7 @@ public:
     int on_header(const std::string& name, const std::string& value) override;
     int on_headers_complete() override;
     int on_body(const char* bytes, std::size_t count) override;
+    char* body_space(std::size_t& room) override;
     int on_chunk_header(std::uint64_t size) override;
     int on_chunk_complete() override;
     int on_message_complete() override;
@@ -55,8 +59,16 @@ public:
     event_callback on_complete;
     event_callback on_error;
 
+    // Returns when `done` holds, or after at most `ms` milliseconds; the
+    // network thread wakes it at every change of the two states, so a
+    // client sees the change at once rather than at its next poll.
+    void await_change(const std::function<bool()>& done, std::uint64_t ms);
+
 private:
     bool cancelled() const;
+    void state_changed();
+    std::mutex state_mutex_;
+    std::condition_variable state_changed_;
     // The Content-Length of the response being parsed, 0 when it has none.
     std::uint64_t announced_length_ = 0;
     // Only a pending exchange can fail: a close that follows a complete

@@ -29,6 +29,14 @@ public:
     virtual int on_header(const std::string& name, const std::string& value) = 0;
     virtual int on_headers_complete() = 0;
     virtual int on_body(const char* bytes, std::size_t count) = 0;
+    // Storage where the next bytes of a plain (not chunked) body may be
+    // received in place, `room` bytes long; on_body then gets exactly those
+    // bytes at that address. Null when the body must be copied.
+    virtual char* body_space(std::size_t& room)
+    {
+        room = 0;
+        return nullptr;
+    }
     virtual int on_chunk_header(std::uint64_t size) = 0;
     virtual int on_chunk_complete() = 0;
     virtual int on_message_complete() = 0;

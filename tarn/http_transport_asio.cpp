@@ -38,6 +38,8 @@ using boost::system::error_code;
 
 // Each read asks for this much; small reads make large bodies slow.
 constexpr std::size_t read_size = 1 << 20;
+// Body storage with less room than this is filled through the input buffer.
+constexpr std::size_t min_direct_read = 64 * 1024;
 constexpr std::uint32_t max_header_bytes = 64 * 1024;
 
 error_code aborted()
@@ -269,13 +271,15 @@ struct http_transport::impl {
         error_code ignored;
         lowest().set_option(tcp::no_delay(true), ignored);
         connected = true;
+        // Ready before the listener hears of it, since it may send at once.
+        const bool handshaking = tls && auto_handshake;
+        ready = !handshaking;
         if (listener.on_connect() == socket_error)
             return close(aborted());
-        if (tls && auto_handshake) {
+        if (handshaking) {
             handshake(host);
             return;
         }
-        ready = true;
         if (!tls && listener.on_handshake() == socket_error)
             close(aborted());
     }
@@ -324,14 +328,38 @@ struct http_transport::impl {
     // the wire may belong to a TLS handshake through a tunnel.
     void read()
     {
-        with_stream([this](auto& s) {
-            s.async_read_some(input.prepare(read_size), [this](const error_code& ec, std::size_t n) {
-                on_read(ec, n);
-            });
+        std::size_t size = 0;
+        char* target = body_target(size);
+        with_stream([this, target, size](auto& s) {
+            if (target)
+                s.async_read_some(asio::buffer(target, size), [this, target](const error_code& ec, std::size_t n) {
+                    on_read(ec, n, target);
+                });
+            else
+                s.async_read_some(input.prepare(read_size), [this](const error_code& ec, std::size_t n) {
+                    on_read(ec, n, nullptr);
+                });
         });
     }
 
-    void on_read(const error_code& ec, std::size_t n)
+    // A large body is received straight into the listener's storage, which
+    // saves copying every byte once more: only inside a plain body, with
+    // nothing left in the input buffer, and never past the body's end.
+    char* body_target(std::size_t& size)
+    {
+        if (!parser || !parser->is_header_done() || parser->is_done() || parser->chunked() || input.size() > 0)
+            return nullptr;
+        std::size_t room = 0;
+        char* space = listener.body_space(room);
+        if (!space || room < min_direct_read)
+            return nullptr;
+        const auto remaining = parser->content_length_remaining();
+        size = remaining ? static_cast<std::size_t>(std::min<std::uint64_t>(room, *remaining)) : room;
+        return size > 0 ? space : nullptr;
+    }
+
+    // `direct` is where the bytes landed when not in the input buffer.
+    void on_read(const error_code& ec, std::size_t n, const char* direct)
     {
         if (!open)
             return;
@@ -343,10 +371,12 @@ struct http_transport::impl {
             }
             return close(ec);
         }
-        input.commit(n);
+        if (!direct)
+            input.commit(n);
         if (listener.on_receive(n) == socket_error)
             return close(aborted());
-        if (parse() && parser && !parser->is_done())
+        const bool parsing = direct ? parse_received(direct, n) : parse();
+        if (parsing && parser && !parser->is_done())
             read();
     }
 
@@ -354,16 +384,31 @@ struct http_transport::impl {
     {
         while (parser && input.size() > 0 && !parser->is_done()) {
             error_code ec;
-            input.consume(parser->put(input.data(), ec));
-            if (ec == http::error::need_more)
-                return true;
-            if (ec) {
-                listener.on_parse_error(ec.message());
-                fail(ec);
-                return false;
-            }
+            input.consume(put(input.data(), ec));
+            if (ec)
+                return ec == http::error::need_more;
         }
         return true;
+    }
+
+    // Bytes received in place: a plain body takes all of them.
+    bool parse_received(const char* bytes, std::size_t n)
+    {
+        error_code ec;
+        put(asio::const_buffer(bytes, n), ec);
+        return !ec;
+    }
+
+    // Feeds bytes to the parser and answers how many it took; a failure
+    // other than needing more bytes is reported and closes the connection.
+    std::size_t put(asio::const_buffer bytes, error_code& ec)
+    {
+        const std::size_t used = parser->put(bytes, ec);
+        if (ec && ec != http::error::need_more) {
+            listener.on_parse_error(ec.message());
+            fail(ec);
+        }
+        return used;
     }
 };
 

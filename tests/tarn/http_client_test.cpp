@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -50,20 +51,40 @@ TEST(http_client, reads_chunked_body)
     EXPECT_EQ(client.response_headers()["Transfer-Encoding"].to_string(), "chunked");
 }
 
-TEST(http_client, reads_body_larger_than_eight_mebibytes)
+// Large bodies of every framing arrive byte for byte: those with a length
+// or ended by the close are received straight into the body's storage,
+// which grows while a body of unknown length arrives.
+TEST(http_client, large_bodies_arrive_whole)
 {
-    std::string content(20 * 1024 * 1024, '\0');
+    std::string content(20 * 1024 * 1024 + 12345, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7 % 251);
     loopback_server server;
-    server.routes().Get("/big", [&content](const httplib::Request&, httplib::Response& res) {
+    server.routes().Get("/length", [&content](const httplib::Request&, httplib::Response& res) {
         res.set_content(content, "application/octet-stream");
     });
+    server.routes().Get("/chunked", [&content](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&content](std::size_t, httplib::DataSink& sink) {
+            constexpr std::size_t piece = 3 * 1024 * 1024 + 17;
+            for (std::size_t at = 0; at < content.size(); at += piece)
+                sink.write(content.data() + at, std::min(piece, content.size() - at));
+            sink.done();
+            return true;
+        });
+    });
     ASSERT_TRUE(server.start());
-    tarn::http_client client;
-    ASSERT_TRUE(client.get(server.url("/big")));
-    ASSERT_EQ(client.body().length(), content.size());
-    EXPECT_TRUE(client.body().to_string() == content);
+    loopback_tcp_server closing([&content](int fd, loopback_tcp_server&) {
+        test_support::read_head(fd);
+        test_support::send_text(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + content);
+    });
+    ASSERT_TRUE(closing.start());
+
+    for (const std::string& url : {server.url("/length"), server.url("/chunked"), closing.url("/")}) {
+        tarn::http_client client;
+        ASSERT_TRUE(client.get(url)) << url;
+        ASSERT_EQ(client.body().length(), content.size()) << url;
+        EXPECT_TRUE(std::memcmp(client.body().data(), content.data(), content.size()) == 0) << url;
+    }
 }
 
 // Answers written by hand: what the server sends and what get makes of it.
