@@ -3,7 +3,8 @@
 // and prints the median throughput of each, their ratio and the client's
 // peak resident memory. The server is a child process, so its memory is not
 // counted. curl runs as a child too, once writing to /dev/null (it keeps
-// nothing) and once to a file (it keeps the body, as a download does). The
+// nothing) and once to a file in memory (tmpfs), so that it keeps the whole
+// body in fresh memory as the client does. The
 // client holds the whole body in memory, so the time it takes to fill fresh
 // storage of that size is printed as well, and a bare socket receiving the
 // body into such storage runs alongside: the least a download into memory
@@ -244,16 +245,24 @@ int main(int argc, char** argv)
 
     std::printf("body %llu MiB, %d runs each, %s\n", static_cast<unsigned long long>(mib), runs, url.c_str());
     const long baseline_kib = peak_rss_kib();
-    char output_template[] = "/tmp/bench_http_get_XXXXXX";
-    const int output_fd = mkstemp(output_template);
-    if (output_fd < 0)
+    // A file in memory when the machine has /dev/shm, else on disk.
+    std::string output_file;
+    for (const char* directory : {"/dev/shm", "/tmp"}) {
+        std::string name = std::string(directory) + "/bench_http_get_XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd >= 0) {
+            close(fd);
+            output_file = name;
+            break;
+        }
+    }
+    if (output_file.empty())
         return 1;
-    close(output_fd);
-    const std::string output_file = output_template;
 
     // Each run: the client, both curl variants and the bare receive, the
     // order rotating.
-    const char* const names[] = {"client", "curl", "curl>file", "bare"};
+    const std::string file_directory = output_file.substr(0, output_file.rfind('/'));
+    const std::string names[] = {"client", "curl", "curl>" + file_directory, "bare"};
     constexpr int contenders = 4;
     std::vector<double> seconds_of[contenders];
     bool failed = false;
@@ -266,7 +275,7 @@ int main(int argc, char** argv)
                                               : bare_run_apart(port, size);
             failed = seconds < 0;
             seconds_of[who].push_back(seconds);
-            std::printf("  run %d %-9s %7.3f s  %8.1f MiB/s\n", run + 1, names[who], seconds,
+            std::printf("  run %d %-14s %7.3f s  %8.1f MiB/s\n", run + 1, names[who].c_str(), seconds,
                         static_cast<double>(mib) / seconds);
         }
     }
@@ -280,8 +289,9 @@ int main(int argc, char** argv)
     const double curl_rate = static_cast<double>(mib) / median(seconds_of[1]);
     const double curl_file_rate = static_cast<double>(mib) / median(seconds_of[2]);
     const double bare_rate = static_cast<double>(mib) / median(seconds_of[3]);
-    std::printf("median client %.1f MiB/s, curl %.1f MiB/s (ratio %.2f), curl to a file %.1f MiB/s (ratio %.2f)\n",
-                client_rate, curl_rate, client_rate / curl_rate, curl_file_rate, client_rate / curl_file_rate);
+    std::printf("median client %.1f MiB/s, curl %.1f MiB/s (ratio %.2f), curl to a file in %s %.1f MiB/s (ratio %.2f)\n",
+                client_rate, curl_rate, client_rate / curl_rate, file_directory.c_str(), curl_file_rate,
+                client_rate / curl_file_rate);
     std::printf("median bare receive into fresh storage %.1f MiB/s (client ratio %.2f, curl ratio %.2f)\n", bare_rate,
                 client_rate / bare_rate, bare_rate / curl_rate);
     const double peak_mib = static_cast<double>(peak_rss_kib()) / 1024;
