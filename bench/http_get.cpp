@@ -4,11 +4,10 @@
 // peak resident memory. The server is a child process, so its memory is not
 // counted. curl runs as a child too, once writing to /dev/null (it keeps
 // nothing) and once to a file in memory (tmpfs), so that it keeps the whole
-// body in fresh memory as the client does. The
-// client holds the whole body in memory, so the time it takes to fill fresh
-// storage of that size is printed as well, and a bare socket receiving the
-// body into such storage runs alongside: the least a download into memory
-// costs here.
+// body in fresh memory as the client does. The time it takes to fill fresh
+// storage of the body's size is printed as well, and a bare socket receiving
+// the body into such storage runs alongside: the least a download into
+// memory costs here.
 //
 // usage: bench_http_get [body MiB (default 256)] [runs (default 5)]
 
