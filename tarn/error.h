@@ -4,6 +4,7 @@
 // operations fail in expected ways, and the console error line.
 
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace tarn {
@@ -20,12 +21,19 @@ private:
 
 // Base of every class that answers an expected failure with false or an empty
 // value. The text always holds the most recent failure; a success leaves it.
+// A site record fails on the monitor thread while the window reads it, so
+// the text is guarded and read as a copy.
 class error_base {
 public:
-    const std::string& last_error() const { return last_error_; }
-    void set_last_error(const std::string& text) { last_error_ = text; }
+    error_base() = default;
+    error_base(const error_base& other) : last_error_(other.last_error()) {}
+    error_base& operator=(const error_base& other);
+
+    std::string last_error() const;
+    void set_last_error(const std::string& text);
 
 private:
+    mutable std::mutex mutex_;
     std::string last_error_;
 };
 
