@@ -9,6 +9,8 @@
 #include "tarn/process.h"
 #include "tarn/strings.h"
 
+#include <algorithm>
+
 namespace entity {
 
 bool website::is_running()
@@ -26,12 +28,18 @@ void website::stop()
     // running meanwhile cannot leave the site marked for a restart.
     keep_running = false;
     const std::string program = exe_path();
-    for (const auto id : tarn::find_processes(program))
+    const auto killed = tarn::find_processes(program);
+    for (const auto id : killed)
         tarn::terminate(id);
     keep_running = false;
+    // A dying process leaves the list by its program path as soon as its
+    // memory is gone, a moment before it has ended; both are waited for.
+    const auto ended = [&killed] {
+        return std::none_of(killed.begin(), killed.end(), [](std::uint32_t id) { return tarn::is_alive(id); });
+    };
     bool gone = false;
     for (int look = 0; look < 30 && !gone; ++look) {
-        gone = tarn::find_processes(program).empty();
+        gone = tarn::find_processes(program).empty() && ended();
         if (!gone)
             tarn::sleep_ms(500);
     }
