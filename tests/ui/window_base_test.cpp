@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct framed_window {
     std::function<std::unique_ptr<QWidget>()> make;
     int band;
 };
+
+// Names the case readably where ctest lists the parameter.
+void PrintTo(const framed_window& window, std::ostream* out)
+{
+    *out << window.name;
+}
 
 class window_base : public main_window_home, public ::testing::WithParamInterface<framed_window> {
 protected:
