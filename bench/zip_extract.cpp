@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +67,13 @@ std::vector<test_support::zip_entry> make_entries()
 
 double seconds_of(const std::function<bool()>& task)
 {
-    const auto start = std::chrono::steady_clock::now();
-    if (!task()) {
+    bool done = false;
+    const double ms = bench::time_ms([&] { done = task(); });
+    if (!done) {
         std::fprintf(stderr, "a run failed\n");
         std::exit(1);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ms / 1000;
 }
 
 bool run_unzip(const std::string& archive, const std::string& destination)

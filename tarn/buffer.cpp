@@ -36,8 +36,7 @@ buffer& buffer::operator=(const buffer& other)
     if (this == &other)
         return *this;
     clear();
-    if (other.data_ && other.length_ > 0)
-        append(other.data(), other.length_);
+    append(other.data(), other.length_);
     return *this;
 }
 

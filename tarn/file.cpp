@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -26,7 +27,8 @@ bool file::open(const std::string& path, bool read_only)
 {
     close();
     const auto binary = std::ios::binary;
-    if (!is_directory(path)) {
+    const bool directory = is_directory(path);
+    if (!directory) {
         stream_ = std::make_unique<std::fstream>(
             path, read_only ? std::ios::in | binary : std::ios::in | std::ios::out | binary);
         if (!stream_->is_open())
@@ -35,7 +37,7 @@ bool file::open(const std::string& path, bool read_only)
     if (!stream_) {
         if (read_only)
             return false;
-        if (!is_directory(path)) {
+        if (!directory) {
             std::ofstream(path, std::ios::out | binary).close();
             stream_ = std::make_unique<std::fstream>(path, std::ios::in | std::ios::app | binary);
         }
@@ -64,7 +66,8 @@ std::uint64_t file::size()
 
 buffer file::read(std::uint64_t n)
 {
-    buffer bytes(read_capacity);
+    // Sized once: a read larger than the default capacity allocates only once.
+    buffer bytes(std::max(n, read_capacity));
     if (n == 0)
         return bytes;
     bytes.resize(n);
@@ -128,8 +131,7 @@ bool read_all(const std::string& path, buffer& out)
     file f;
     if (!f.open(path, true))
         return false;
-    const buffer bytes = f.read(f.size());
-    out = bytes;
+    out = f.read(f.size());
     return true;
 }
 

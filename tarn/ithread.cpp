@@ -42,8 +42,8 @@ void ithread::wait()
 
 void ithread::loop()
 {
+    // busy_ was set by start, before this thread existed.
     const std::int32_t first = state_.load();
-    busy_.store(1);
     if (first != 1) {
         while (run() && state_.load() != 1) {
         }

@@ -4,6 +4,8 @@
 // straight to its target would be left corrupt.
 #include "tarn/zip_extract.h"
 
+#include "tarn/strings.h"
+
 #include <zip.h>
 
 #include <fcntl.h>
@@ -160,10 +162,7 @@ int walk(zip_t* zip, const std::string& root)
             return -3;
         if (info.raw_name.empty())
             return -2;
-        std::string name = normalise_entry_name(info.raw_name);
-        for (char& c : name)
-            if (c == '\\')
-                c = '/';
+        const std::string name = replace_char(normalise_entry_name(info.raw_name), '\\', '/');
         const std::string path = root + name;
         // Too long for the path area: neither cut (a wrong file) nor skipped
         // (a silent loss), the walk ends as for a destination too long.

@@ -41,18 +41,24 @@ TEST(strings, to_int_parses_like_strtol_and_reports_failures)
 
 TEST(strings, to_uint64_parses_like_strtoull_and_reports_failures)
 {
-    std::uint64_t value = 1;
-    EXPECT_EQ("", captured([&] { value = tarn::to_uint64("18446744073709551615"); }));
-    EXPECT_EQ(18446744073709551615ull, value);
-    EXPECT_EQ("", captured([&] { value = tarn::to_uint64("-1"); }));
-    EXPECT_EQ(18446744073709551615ull, value);
-    EXPECT_EQ("[tarn][error]:\tstd::stoull conversion failed, error:invalid stoull argument str:x\n",
-              captured([&] { value = tarn::to_uint64("x"); }));
-    EXPECT_EQ(0u, value);
-    EXPECT_EQ("[tarn][error]:\tstd::stoull conversion failed, error:stoull argument out of range "
-              "str:18446744073709551616\n",
-              captured([&] { value = tarn::to_uint64("18446744073709551616"); }));
-    EXPECT_EQ(0u, value);
+    struct row {
+        std::string text;
+        std::uint64_t value;
+        std::string line;
+    };
+    const std::vector<row> rows = {
+        {"18446744073709551615", 18446744073709551615ull, ""},
+        {"-1", 18446744073709551615ull, ""},
+        {"x", 0, "[tarn][error]:\tstd::stoull conversion failed, error:invalid stoull argument str:x\n"},
+        {"18446744073709551616", 0,
+         "[tarn][error]:\tstd::stoull conversion failed, error:stoull argument out of range "
+         "str:18446744073709551616\n"},
+    };
+    for (const row& r : rows) {
+        std::uint64_t value = 1;
+        EXPECT_EQ(r.line, captured([&] { value = tarn::to_uint64(r.text); })) << r.text;
+        EXPECT_EQ(r.value, value) << r.text;
+    }
 }
 
 TEST(strings, split_drops_empty_pieces)
