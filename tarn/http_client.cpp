@@ -28,6 +28,8 @@ http_client::http_client()
 
 http_client::~http_client()
 {
+    // The network threads call back into the client's members: they end
+    // before any member goes.
     tls_.reset();
     plain_.reset();
 }
@@ -120,17 +122,9 @@ bool http_client::connect()
 
 bool http_client::await_connection()
 {
-    const std::uint64_t since = now_ms();
-    while (listener_.connection == http_client_listener::connecting) {
-        listener_.await_change([this] { return listener_.connection != http_client_listener::connecting; },
-                               poll_ms);
-        if (since + connect_timeout_ < now_ms()) {
-            set_last_error("connection timed out");
-            abandon();
-            return false;
-        }
-    }
-    return listener_.connection == http_client_listener::connected;
+    return await_leaving(listener_.connection, http_client_listener::connecting, connect_timeout_,
+                         "connection timed out") &&
+           listener_.connection == http_client_listener::connected;
 }
 
 bool http_client::tunnel()
@@ -195,11 +189,20 @@ bool http_client::send_and_wait()
 
 bool http_client::await_exchange(int& state)
 {
+    if (!await_leaving(listener_.exchange, http_client_listener::pending, receive_timeout_, "recv timed out"))
+        return false;
+    state = listener_.exchange;
+    return true;
+}
+
+bool http_client::await_leaving(const std::atomic<int>& state, int value, std::uint64_t limit_ms,
+                                const char* timeout_error)
+{
     const std::uint64_t since = now_ms();
-    while ((state = listener_.exchange) == http_client_listener::pending) {
-        listener_.await_change([this] { return listener_.exchange != http_client_listener::pending; }, poll_ms);
-        if (since + receive_timeout_ < now_ms()) {
-            set_last_error("recv timed out");
+    while (state == value) {
+        listener_.await_change([&state, value] { return state != value; }, poll_ms);
+        if (since + limit_ms < now_ms()) {
+            set_last_error(timeout_error);
             abandon();
             return false;
         }

@@ -77,9 +77,13 @@ private:
     bool send_and_wait();
     void set_request_header(const std::string& name, const std::string& value);
     void set_default_header(const std::string& name, const std::string& value);
-    // Polls until the exchange is no longer pending; false with
-    // "recv timed out" when the receive timeout passes first.
+    // Polls until the exchange is no longer pending and gives its state;
+    // false with "recv timed out" when the receive timeout passes first.
     bool await_exchange(int& state);
+    // Polls while `state` holds `value`; false with `timeout_error`, the
+    // transfer abandoned, when `limit_ms` passes first.
+    bool await_leaving(const std::atomic<int>& state, int value, std::uint64_t limit_ms,
+                       const char* timeout_error);
     // A transfer given up on is stopped, so that nothing writes the
     // response after get has returned.
     void abandon();

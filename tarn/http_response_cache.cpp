@@ -17,10 +17,11 @@ std::string serialised(const header_map& headers, const std::string& name)
     return found == headers.end() ? std::string() : found->second.to_string();
 }
 
+// False when the path is not a regular file or cannot be read.
 bool read_text(const std::string& path, std::string& out)
 {
     buffer content;
-    if (!read_all(path, content))
+    if (!file_exists(path) || !read_all(path, content))
         return false;
     out = content.to_string();
     return true;
@@ -56,7 +57,7 @@ std::string http_response_cache::stamp_path(const std::string& url) const
 
 bool http_response_cache::stamp(const std::string& url, std::string& out) const
 {
-    return file_exists(body_path(url)) && file_exists(stamp_path(url)) && read_text(stamp_path(url), out);
+    return file_exists(body_path(url)) && read_text(stamp_path(url), out);
 }
 
 bool http_response_cache::revalidate(const std::string& url, const header_map& response_headers,
@@ -81,7 +82,7 @@ void http_response_cache::store(const std::string& url, const header_map& respon
         return;
     const std::string last_modified = serialised(response_headers, "Last-Modified");
     std::string stored;
-    if (file_exists(stamp_path(url)) && read_text(stamp_path(url), stored) && stored == last_modified)
+    if (read_text(stamp_path(url), stored) && stored == last_modified)
         return;
     // The stamp vouches for the body: it goes first and comes back last, so
     // a body that failed to write is never revalidated.
