@@ -29,8 +29,8 @@ void show_startup_failure(const QString& content, const QString& description)
 
 int run_manager()
 {
-    // The configuration file's reader and writer go through QTextStream with
-    // its default codec.
+    // Qt's conversions that go by the locale (local 8-bit text, text streams
+    // without a codec of their own) then take UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     use_form_fonts();
 

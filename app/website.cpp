@@ -5,7 +5,6 @@
 #include "tarn/file.h"
 #include "tarn/strings.h"
 
-#include <QDir>
 #include <QStringList>
 
 namespace entity {
@@ -26,7 +25,7 @@ bool website::save_config(const config_map& map)
         std::lock_guard<std::mutex> lock(config_mutex_);
         config_ = map;
     }
-    QDir().mkpath(data_root_path() + "/site/" + QString::number(id));
+    tarn::create_dirs(config_dir());
     return ini_save(config_path(), map);
 }
 
@@ -93,15 +92,21 @@ QString website::text_log_path(std::time_t when)
     return config.value("log/dir") + "/" + QString::fromUtf8(file_name.c_str());
 }
 
+std::string website::log_db_path()
+{
+    // With logging off the directory is empty and "/log.db" would be a file
+    // at the file system's root.
+    const QString dir = log_dir();
+    return dir.isEmpty() ? std::string() : tarn::utf8_to_local(dir.toUtf8().toStdString()) + "/log.db";
+}
+
 website::log_connection website::log_db()
 {
     // Read before the connection's lock: the two mutexes never nest.
-    const QString dir = log_dir();
+    const std::string path = log_db_path();
     log_connection connection(log_mutex_, log_db_);
-    // With logging off the directory is empty and "/log.db" would be a file
-    // at the file system's root: nothing is opened then.
-    if (!log_db_.is_open() && !dir.isEmpty())
-        log_db_.open(tarn::utf8_to_local(dir.toUtf8().toStdString()) + "/log.db");
+    if (!log_db_.is_open() && !path.empty())
+        log_db_.open(path);
     return connection;
 }
 

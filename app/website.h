@@ -74,6 +74,9 @@ public:
     QString access_address();
     // "log/dir" when "log/enable" is "1", else empty.
     QString log_dir();
+    // The engine's log database in the log directory, as a local path;
+    // empty while logging is off.
+    std::string log_db_path();
     // The text log of the day `when` falls on (local time): log directory +
     // "/" + the "log/name" pattern expanded by strftime. Empty while logging
     // is off.

@@ -1,5 +1,6 @@
-// Times the site list's one-second status refresh, one `is_running` per site
-// (marking running sites `keep_running`, as the list does), over 200
+// Times the site list's one-second status refresh: one `is_running` per site,
+// marking running sites `keep_running` as the list's rows do (the registry's
+// running_count is that loop), over 200
 // registered sites of which 100 run a stand-in engine, among the machine's
 // other processes; then one site monitor pass over the same sites. For
 // comparison it times a process table scan per site (tarn::find_processes),
@@ -74,18 +75,6 @@ bool start_half(website_manager& registry)
     return true;
 }
 
-int status_pass(const website_manager::site_map_type& sites)
-{
-    int running = 0;
-    for (const auto& entry : sites) {
-        if (entry.second->is_running()) {
-            entry.second->keep_running = true;
-            ++running;
-        }
-    }
-    return running;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,9 +99,9 @@ int main(int argc, char** argv)
         tarn::sleep_ms(200);
         for (const auto& entry : sites)
             entry.second->cached_pid = 0;
-        cold.push_back(time_ms([&] { running = status_pass(sites); }));
+        cold.push_back(time_ms([&] { running = registry.running_count(); }));
         tarn::sleep_ms(200);
-        steady.push_back(time_ms([&] { running = status_pass(sites); }));
+        steady.push_back(time_ms([&] { running = registry.running_count(); }));
         tarn::sleep_ms(200);
         monitor.push_back(time_ms([&] { registry.monitor_pass(); }));
         per_site_scan.push_back(time_ms([&] {

@@ -1,7 +1,6 @@
 #include "ui/console.h"
 
 #include "app/website_manager.h"
-#include "tarn/strings.h"
 #include "ui/forms/ui_console.h"
 
 #include <string>
@@ -30,9 +29,9 @@ void console::refresh()
     // log viewer reads), in ascending order of id.
     std::vector<std::string> databases;
     for (const auto& entry : sites) {
-        const QString dir = entry.second->log_dir();
-        if (!dir.isEmpty())
-            databases.push_back(tarn::utf8_to_local(dir.toUtf8().toStdString()) + "/log.db");
+        std::string path = entry.second->log_db_path();
+        if (!path.empty())
+            databases.push_back(std::move(path));
     }
     error_count.request(std::move(databases));
 }

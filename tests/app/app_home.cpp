@@ -57,6 +57,19 @@ std::string app_home::engine_path() const
     return data_root() + "/core/velquin.exe";
 }
 
+void app_home::update_engine() const
+{
+    QFile engine(QString::fromStdString(engine_path()));
+    ASSERT_TRUE(engine.open(QIODevice::Append));
+    engine.write("update");
+}
+
+void app_home::kill_engine(std::uint32_t pid) const
+{
+    ASSERT_TRUE(tarn::terminate(pid));
+    ASSERT_TRUE(wait_until([&] { return !tarn::is_alive(pid); }));
+}
+
 std::shared_ptr<entity::website> app_home::make_site(const QString& name, const QString& watch_dog)
 {
     auto site = manager.add(name);
@@ -77,7 +90,7 @@ std::shared_ptr<entity::website> app_home::make_site(const QString& name, const 
 
 std::vector<test_support::stand_in_launch> app_home::launches(entity::website& site) const
 {
-    return test_support::stand_in_launches(data_root() + "/site/" + std::to_string(site.id));
+    return test_support::stand_in_launches(site.config_dir());
 }
 
 std::uint32_t app_home::start_and_wait(entity::website& site)

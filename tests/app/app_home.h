@@ -31,6 +31,11 @@ protected:
     // The stand-in engine as data root + "/core/velquin.exe".
     void install_engine();
     std::string engine_path() const;
+    // Makes the installed engine differ from every copy made so far; the
+    // stand-in still runs, as trailing bytes do not matter to the loader.
+    void update_engine() const;
+    // Kills an engine from outside and waits until it is gone.
+    void kill_engine(std::uint32_t pid) const;
     // A registered site with five keys: web root HOME/web/<name> (created),
     // one domain with its port, logging off, the log name pattern; plus
     // "mgr/watch_dog" unless `watch_dog` is empty.

@@ -1,5 +1,4 @@
 #include "tarn/file.h"
-#include "tarn/process.h"
 #include "tarn/strings.h"
 #include "tests/app/app_home.h"
 
@@ -10,22 +9,7 @@
 
 namespace {
 
-class site_monitor : public app_test::app_home {
-protected:
-    // Kills the site's engine from outside and waits until it is gone.
-    void kill_engine(std::uint32_t pid)
-    {
-        ASSERT_TRUE(tarn::terminate(pid));
-        ASSERT_TRUE(app_test::wait_until([&] { return !tarn::is_alive(pid); }));
-    }
-
-    void append_to_engine(const char* bytes)
-    {
-        QFile engine(QString::fromStdString(engine_path()));
-        ASSERT_TRUE(engine.open(QIODevice::Append));
-        engine.write(bytes);
-    }
-};
+using site_monitor = app_test::app_home;
 
 TEST_F(site_monitor, restarts_a_guarded_site_from_a_fresh_copy_after_its_engine_was_killed)
 {
@@ -34,7 +18,7 @@ TEST_F(site_monitor, restarts_a_guarded_site_from_a_fresh_copy_after_its_engine_
     const auto first = start_and_wait(*site);
     ASSERT_NE(0u, first) << site->last_error();
     ASSERT_TRUE(manager.load());
-    append_to_engine("update");
+    update_engine();
 
     kill_engine(first);
     EXPECT_TRUE(app_test::wait_until([&] { return launches(*site).size() == 2; }, 2000))

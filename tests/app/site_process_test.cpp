@@ -1,4 +1,3 @@
-#include "app/data_root.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
 #include "tests/app/app_home.h"
@@ -16,21 +15,11 @@ protected:
         return tarn::read_all(file).to_string();
     }
 
-    // Makes the installed engine differ from every copy made so far; the
-    // stand-in still runs, as trailing bytes do not matter to the loader.
-    void update_engine() const
-    {
-        QFile engine(QString::fromStdString(engine_path()));
-        ASSERT_TRUE(engine.open(QIODevice::Append));
-        engine.write("update");
-    }
-
     // Starts `program` by hand, the way a user would, for `site`.
     void launch_by_hand(const std::string& program, entity::website& site)
     {
         const std::size_t before = launches(site).size();
-        const std::string config = data_root() + "/site/" + std::to_string(site.id) + "/config.ini";
-        ASSERT_TRUE(tarn::launch(program, home(), {"start2", config}, false, false));
+        ASSERT_TRUE(tarn::launch(program, home(), {"start2", site.config_dir() + "/config.ini"}, false, false));
         ASSERT_TRUE(app_test::wait_until([&] { return launches(site).size() > before; }));
     }
 };
@@ -147,8 +136,7 @@ TEST_F(site_process, a_process_started_outside_from_the_engine_copy_is_reported_
     EXPECT_TRUE(site->is_running());
     EXPECT_EQ(pid, site->cached_pid);
 
-    ASSERT_TRUE(tarn::terminate(pid));
-    ASSERT_TRUE(app_test::wait_until([&] { return !tarn::is_alive(pid); }));
+    kill_engine(pid);
     EXPECT_FALSE(site->is_running());
     EXPECT_EQ(0, site->cached_pid);
 }
