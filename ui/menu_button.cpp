@@ -39,7 +39,6 @@ void menu_button::set_selected(bool value)
 {
     selected = value;
     if (selected) {
-        ui->label_icon->setStyleSheet(QStringLiteral("QLabel{background-image:url(%1)}").arg(selected_icon));
         setStyleSheet(QString::fromUtf8(selected_style));
         style_icon(selected_icon, QStringLiteral("#FFFFFF"));
     } else {

@@ -59,7 +59,6 @@ ui_main::ui_main()
     create_pages();
 
     console_page->refresh();
-    website_page->reload_list();
 }
 
 ui_main::~ui_main()

@@ -17,9 +17,8 @@ public:
     website();
     ~website() override;
 
-    // Rebuilds the table and the count line from the site registry. The main
-    // window calls it once all its pages exist; the rows call it after an
-    // edit or a deletion.
+    // Rebuilds the table and the count line from the site registry. The page
+    // runs it when it is built; the rows call it after an edit or a deletion.
     void reload_list();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/data_root.h"
 #include "app/website_manager.h"
+#include "tarn/strings.h"
 #include "ui/center_over.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_ce.h"
@@ -72,11 +73,6 @@ void remove_current_row(QTableWidget* table)
 {
     if (table->currentRow() >= 0)
         table->removeRow(table->currentRow());
-}
-
-QString site_config_dir(std::int32_t id)
-{
-    return data_root_path() + QStringLiteral("/site/") + QString::number(id);
 }
 
 } // namespace
@@ -239,7 +235,7 @@ void website_dialog_ce::on_checkBox_log_enable_stateChanged(int)
 void website_dialog_ce::on_edit_website_name_textChanged(const QString&)
 {
     // Whatever the name, the defaults live in the site's own directory.
-    const QString dir = site_config_dir(site->id);
+    const QString dir = QString::fromStdString(tarn::local_to_utf8(site->config_dir()));
     ui->edit_log_dir->setText(dir + QStringLiteral("/log"));
     ui->edit_session_dir->setText(dir + QStringLiteral("/session"));
 }

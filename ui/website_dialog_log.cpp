@@ -164,12 +164,8 @@ void website_dialog_log::on_btn_select_clicked()
     }
 
     ui->tableWidget->setRowCount(static_cast<int>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        tarn::sqlite::row& row = rows[i];
-        last_id = tarn::to_int(row["id"]);
-        append_log_row(static_cast<int>(i), tarn::to_int(row["type"]), QString::fromStdString(row["create_at"]),
-                       QString::fromStdString(row["content"]));
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        append_entry(static_cast<int>(i), rows[i]);
     ui->tableWidget->scrollToBottom();
 }
 
@@ -188,13 +184,18 @@ void website_dialog_log::poll_new_rows()
     site->log_db()->query("SELECT * FROM (" + newest + ") sub ORDER BY id ASC;", rows);
 
     for (tarn::sqlite::row& row : rows) {
-        last_id = tarn::to_int(row["id"]);
         const int table_row = ui->tableWidget->rowCount();
         ui->tableWidget->insertRow(table_row);
-        append_log_row(table_row, tarn::to_int(row["type"]), QString::fromStdString(row["create_at"]),
-                       QString::fromStdString(row["content"]));
+        append_entry(table_row, row);
     }
     ui->tableWidget->scrollToBottom();
+}
+
+void website_dialog_log::append_entry(int table_row, tarn::sqlite::row& entry)
+{
+    last_id = tarn::to_int(entry["id"]);
+    append_log_row(table_row, tarn::to_int(entry["type"]), QString::fromStdString(entry["create_at"]),
+                   QString::fromStdString(entry["content"]));
 }
 
 void website_dialog_log::append_log_row(int row, int type, const QString& time, const QString& content)

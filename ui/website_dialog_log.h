@@ -6,6 +6,7 @@
 
 #include "app/website.h"
 #include "tarn/qt/widget.h"
+#include "tarn/sqlite.h"
 
 #include <QDialog>
 #include <QString>
@@ -61,6 +62,9 @@ public slots:
 private:
     void prepare();
     void setup_table();
+    // Fills table row `table_row` from a row of the log table and takes its
+    // id as the last one shown.
+    void append_entry(int table_row, tarn::sqlite::row& entry);
     void on_autoupdate_changed(int state);
     // Copies a cell's text, shows a notice in its place for 1.5 s.
     void copy_cell(const QModelIndex& index);
