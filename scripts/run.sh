@@ -23,6 +23,5 @@ done
 [ -s "$port_file" ] || { echo "download server did not report its port" >&2; exit 1; }
 
 export VELQUIN_DOWNLOAD_URL="http://127.0.0.1:$(cat "$port_file")"
-status=0
-"$build/app/velquin" || status=$?
-exit "$status"
+# Not exec: the trap stops the server when the manager exits, whatever its status.
+"$build/app/velquin"

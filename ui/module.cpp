@@ -48,7 +48,6 @@ void module::load_catalogue()
         });
         return;
     }
-    ui->tableWidget->setRowCount(0);
     // Text that is not JSON leaves the catalogue empty: no rows.
     catalogue.parse(client.body().data(), client.body().length());
     rebuild_rows();

@@ -38,7 +38,12 @@ module_line::module_line(const module_entry& entry)
     connect(ui->btn_install, &QPushButton::clicked, this, &module_line::_on_btn_install_clicked);
     ui->label_name->setText(entry.name);
     ui->label_dir->setText(entry.desc);
-    start_icon_download();
+    // The URL comes from the catalogue: escaped so that it stays one link.
+    ui->label_doc->setText(QStringLiteral("<html><head/><body><p><a href=\"")
+                           + QString::fromStdString(entry.doc).toHtmlEscaped()
+                           + QStringLiteral("\"><span style=\"text-decoration: underline; "
+                                            "color:rgb(20, 170, 244);\">文档</span></a></p></body></html>"));
+    start_download(entry.icon, tarn::download_server::min_icon_bytes, &module_line::sig_icon_download);
     refresh();
 }
 
@@ -59,11 +64,6 @@ std::string module_line::install_dir() const
 
 void module_line::refresh()
 {
-    // The URL comes from the catalogue: escaped so that it stays one link.
-    ui->label_doc->setText(QStringLiteral("<html><head/><body><p><a href=\"")
-                           + QString::fromStdString(entry.doc).toHtmlEscaped()
-                           + QStringLiteral("\"><span style=\"text-decoration: underline; "
-                                            "color:rgb(20, 170, 244);\">文档</span></a></p></body></html>"));
     installed = tarn::dir_exists(install_dir());
     set_switch(installed);
 }
@@ -74,22 +74,13 @@ void module_line::set_switch(bool on)
                                                                 : QStringLiteral(":/switch_uninstalled.png")));
 }
 
-void module_line::start_icon_download()
+void module_line::start_download(const std::string& url, std::uint64_t min_bytes,
+                                 void (module_line::*done)(QByteArray))
 {
     link->worker_started();
-    std::thread([link = link, url = entry.icon] {
-        const QByteArray icon = download_bytes(url, tarn::download_server::min_icon_bytes);
-        link->deliver([&icon](module_line& row) { emit row.sig_icon_download(icon); });
-        link->worker_finished();
-    }).detach();
-}
-
-void module_line::start_archive_download()
-{
-    link->worker_started();
-    std::thread([link = link, url = entry.download] {
-        const QByteArray archive = download_bytes(url, tarn::download_server::min_archive_bytes);
-        link->deliver([&archive](module_line& row) { emit row.sig_file_download(archive); });
+    std::thread([link = link, url, min_bytes, done] {
+        const QByteArray bytes = download_bytes(url, min_bytes);
+        link->deliver([&bytes, done](module_line& row) { emit (row.*done)(bytes); });
         link->worker_finished();
     }).detach();
 }
@@ -117,7 +108,7 @@ void module_line::install()
     ui->btn_install->setText(QStringLiteral("安装中..."));
     ui->btn_install->setStyleSheet(QString::fromUtf8(form_styles::text_button)
                                    + QStringLiteral("\nQPushButton{font: 9pt \"微软雅黑\";}"));
-    start_archive_download();
+    start_download(entry.download, tarn::download_server::min_archive_bytes, &module_line::sig_file_download);
 }
 
 void module_line::uninstall()

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,8 +43,8 @@ private:
     void _on_btn_install_clicked();
     void install();
     void uninstall();
-    void start_icon_download();
-    void start_archive_download();
+    // Fetches on a detached worker and hands the bytes over through `done`.
+    void start_download(const std::string& url, std::uint64_t min_bytes, void (module_line::*done)(QByteArray));
     // In the system code page.
     std::string install_dir() const;
 

@@ -86,6 +86,14 @@ protected:
         return names;
     }
 
+    // A good package whose download waits for server.release().
+    void publish_held_package()
+    {
+        server.put("/velquin/info.json", info_json("\"2.0\""));
+        server.put("/velquin/pkg.zip", zip_archive({engine_entry(0100755)}));
+        server.hold("/velquin/pkg.zip");
+    }
+
     download_stub server;
 };
 
@@ -241,9 +249,7 @@ TEST_F(setting_page, a_failed_installation_leaves_an_empty_core_and_names_the_ma
 
 TEST_F(setting_page, keeps_the_button_disabled_while_the_download_runs)
 {
-    server.put("/velquin/info.json", info_json("\"2.0\""));
-    server.put("/velquin/pkg.zip", zip_archive({engine_entry(0100755)}));
-    server.hold("/velquin/pkg.zip");
+    publish_held_package();
     setting page;
     box_recorder recorder;
     QTest::mouseClick(button(page), Qt::LeftButton);
@@ -266,9 +272,7 @@ TEST_F(setting_page, keeps_the_button_disabled_while_the_download_runs)
 
 TEST_F(setting_page, drops_the_download_of_a_page_that_is_gone)
 {
-    server.put("/velquin/info.json", info_json("\"2.0\""));
-    server.put("/velquin/pkg.zip", zip_archive({engine_entry(0100755)}));
-    server.hold("/velquin/pkg.zip");
+    publish_held_package();
     box_recorder recorder;
     {
         setting page;

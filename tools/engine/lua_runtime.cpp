@@ -65,6 +65,13 @@ int with_traceback(lua_State* state)
     return 1;
 }
 
+std::string lower_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 void set_field(lua_State* state, const char* name, const std::string& value)
 {
     lua_pushlstring(state, value.data(), value.size());
@@ -88,12 +95,8 @@ void push_request(lua_State* state, const httplib::Request& request)
     lua_setfield(state, -2, "query");
 
     lua_newtable(state);
-    for (const auto& [name, value] : request.headers) {
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        set_field(state, lower.c_str(), value);
-    }
+    for (const auto& [name, value] : request.headers)
+        set_field(state, lower_case(name).c_str(), value);
     lua_setfield(state, -2, "headers");
 }
 
@@ -107,13 +110,6 @@ void push_response(lua_State* state, lua_runtime* runtime)
     lua_pushlightuserdata(state, runtime);
     lua_pushcclosure(state, lua_write, 1);
     lua_setfield(state, -2, "write");
-}
-
-bool is_content_type(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name == "content-type";
 }
 
 // Reads the page's `response` table (at the top of the stack) into
@@ -143,7 +139,7 @@ bool take_response(lua_State* state, httplib::Response& response, std::string& b
                 const std::string name = lua_tostring(state, -2);
                 const std::string value = luaL_tolstring(state, -1, nullptr);
                 lua_pop(state, 1);
-                if (is_content_type(name))
+                if (lower_case(name) == "content-type")
                     type = value;
                 else
                     response.set_header(name, value);
