@@ -17,6 +17,7 @@
 #include "bench/timing.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
+#include "tools/common/log_schema.h"
 #include "ui/console.h"
 #include "ui/console_error_count.h"
 #include "ui/form_fonts.h"
@@ -53,8 +54,7 @@ bool make_log_database(const std::string& path)
 {
     tarn::sqlite db;
     return db.open(path)
-        && db.exec("CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
-                   "content TEXT, create_at TEXT)")
+        && db.exec(tools::log_table_schema)
         && db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
                    std::to_string(rows_per_site) +
                    ") INSERT INTO log (type, flag, content, create_at) SELECT "

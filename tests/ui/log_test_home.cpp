@@ -4,6 +4,7 @@
 #include "app/ini_file.h"
 #include "app/registry_database.h"
 #include "tarn/file.h"
+#include "tools/common/log_schema.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@ log_writer::log_writer(const std::string& dir)
 {
     tarn::create_dirs(dir);
     EXPECT_TRUE(db_.open(dir + "/log.db")) << db_.last_error();
-    EXPECT_TRUE(db_.exec("CREATE TABLE IF NOT EXISTS log (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, "
-                         "flag INTEGER DEFAULT 0, content TEXT, create_at TEXT)"))
+    EXPECT_TRUE(db_.exec(tools::log_table_schema))
         << db_.last_error();
 }
 

@@ -1,5 +1,7 @@
 #include "tools/engine/site_log.h"
 
+#include "tools/common/log_schema.h"
+
 #include <sqlite3.h>
 
 #include <ctime>
@@ -62,14 +64,10 @@ site_log::~site_log()
 
 void site_log::open_database(const fs::path& file)
 {
-    const char* schema =
-        "CREATE TABLE IF NOT EXISTS log ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
-        "content TEXT, create_at TEXT)";
     const bool ready = sqlite3_open(file.c_str(), &db_) == SQLITE_OK
         // The manager reads and marks rows while the site runs.
         && sqlite3_busy_timeout(db_, 5000) == SQLITE_OK
-        && sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db_, tools::log_table_schema, nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_prepare_v2(db_, "INSERT INTO log (type, flag, content, create_at) VALUES (?, 0, ?, ?)",
                               -1, &insert_, nullptr) == SQLITE_OK;
     if (ready)

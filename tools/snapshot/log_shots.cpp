@@ -3,6 +3,7 @@
 #include "app/website_manager.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
+#include "tools/common/log_schema.h"
 #include "tools/snapshot/save_shot.h"
 #include "ui/console.h"
 #include "ui/website_dialog_log.h"
@@ -56,8 +57,7 @@ int make_logged_site(const QString& name)
                        {"log/dir", log_dir}});
     tarn::sqlite db;
     if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString())
-        || !db.exec("CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
-                    "content TEXT, create_at TEXT)"))
+        || !db.exec(tools::log_table_schema))
         return 0;
     const QDateTime start = QDateTime::currentDateTime().addSecs(-3 * 3600);
     int n = 0;
