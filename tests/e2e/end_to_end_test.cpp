@@ -12,6 +12,7 @@
 #include "tarn/process.h"
 #include "tarn/sqlite.h"
 #include "tests/support/stand_in_engine.h"
+#include "tests/support/scoped_env.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/loopback.h"
 #include "tests/ui/website_test_home.h"
@@ -77,10 +78,7 @@ protected:
     {
         test_support::terminate_processes_under(home());
         server.reset();
-        if (old_download_url)
-            setenv(tarn::download_server::download_url_variable, old_download_url->c_str(), 1);
-        else
-            unsetenv(tarn::download_server::download_url_variable);
+        download_url.reset();
         gui_test::TearDown();
     }
 
@@ -105,9 +103,7 @@ protected:
         const auto port = server->read_line(10s);
         ASSERT_TRUE(port && !port->empty()) << "the download server did not report its port";
 
-        if (const char* old = std::getenv(tarn::download_server::download_url_variable))
-            old_download_url = old;
-        setenv(tarn::download_server::download_url_variable, ("http://127.0.0.1:" + *port).c_str(), 1);
+        download_url.emplace(tarn::download_server::download_url_variable, "http://127.0.0.1:" + *port);
     }
 
     // The flow, run from the manager's event loop once its window is up.
@@ -405,7 +401,7 @@ protected:
 
     QTemporaryDir tree_dir;
     std::unique_ptr<tools_test::child_process> server;
-    std::optional<std::string> old_download_url;
+    std::optional<test_support::scoped_env> download_url;
 
     QString web;
     int site_port = 0;

@@ -3,40 +3,22 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace test_support {
-namespace {
-
-void restore(const char* name, bool had, const std::string& value)
-{
-    if (had)
-        setenv(name, value.c_str(), 1);
-    else
-        unsetenv(name);
-}
-
-} // namespace
 
 void temp_home::SetUp()
 {
     ASSERT_TRUE(dir_.isValid());
-    const char* home = std::getenv("HOME");
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    had_home_ = home != nullptr;
-    had_xdg_ = xdg != nullptr;
-    old_home_ = home ? home : "";
-    old_xdg_ = xdg ? xdg : "";
-    setenv("HOME", this->home().c_str(), 1);
-    setenv("XDG_DATA_HOME", path(".local/share").c_str(), 1);
+    home_env_.emplace("HOME", home());
+    data_home_env_.emplace("XDG_DATA_HOME", path(".local/share"));
 }
 
 void temp_home::TearDown()
 {
-    restore("HOME", had_home_, old_home_);
-    restore("XDG_DATA_HOME", had_xdg_, old_xdg_);
+    data_home_env_.reset();
+    home_env_.reset();
 }
 
 std::string temp_home::home() const

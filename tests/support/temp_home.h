@@ -2,10 +2,13 @@
 // A fresh temporary directory as HOME (and XDG_DATA_HOME, so the trash lands
 // inside it) for the lifetime of one test; the old values come back after.
 
+#include "tests/support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 
 namespace test_support {
@@ -25,10 +28,8 @@ protected:
 
 private:
     QTemporaryDir dir_;
-    std::string old_home_;
-    std::string old_xdg_;
-    bool had_home_ = false;
-    bool had_xdg_ = false;
+    std::optional<scoped_env> home_env_;
+    std::optional<scoped_env> data_home_env_;
 };
 
 } // namespace test_support

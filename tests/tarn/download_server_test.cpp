@@ -1,4 +1,5 @@
 #include "tarn/download_server.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,9 @@ namespace server = tarn::download_server;
 
 // Clears both settings for a case and restores them after.
 class download_server : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const char* name : {server::download_url_variable, server::doc_url_variable}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? value : "", value != nullptr});
-            unsetenv(name);
-        }
-    }
-
-    void TearDown() override
-    {
-        for (const auto& s : saved_) {
-            if (s.had)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
-    }
-
 private:
-    struct saved {
-        const char* name;
-        std::string value;
-        bool had;
-    };
-    std::vector<saved> saved_;
+    test_support::scoped_env download_url_{server::download_url_variable, std::nullopt};
+    test_support::scoped_env doc_url_{server::doc_url_variable, std::nullopt};
 };
 
 TEST_F(download_server, defaults_are_https)

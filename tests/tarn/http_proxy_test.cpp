@@ -5,6 +5,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/loopback_tcp.h"
 #include "tests/support/loopback_tls.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,8 @@ TEST(http_proxy, carries_plain_get_through_connect_tunnel)
 }
 
 class http_proxy_tls : public test_support::temp_home {
-protected:
-    void TearDown() override
-    {
-        unsetenv(tarn::http_client::ca_file_variable);
-        temp_home::TearDown();
-    }
+private:
+    test_support::scoped_env ca_file_{tarn::http_client::ca_file_variable, std::nullopt};
 };
 
 TEST_F(http_proxy_tls, carries_secure_get_with_handshake_to_the_target)

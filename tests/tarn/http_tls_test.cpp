@@ -2,6 +2,7 @@
 
 #include "tests/support/loopback_server.h"
 #include "tests/support/loopback_tls.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,6 @@ using test_support::loopback_server;
 // Each case gets its own certificates; VELQUIN_CA_FILE is restored after.
 class http_tls : public test_support::temp_home {
 protected:
-    void SetUp() override
-    {
-        temp_home::SetUp();
-        const char* old = std::getenv(tarn::http_client::ca_file_variable);
-        had_ca_ = old != nullptr;
-        old_ca_ = old ? old : "";
-        unsetenv(tarn::http_client::ca_file_variable);
-    }
-
-    void TearDown() override
-    {
-        if (had_ca_)
-            setenv(tarn::http_client::ca_file_variable, old_ca_.c_str(), 1);
-        else
-            unsetenv(tarn::http_client::ca_file_variable);
-        temp_home::TearDown();
-    }
-
     // An HTTPS server whose certificate names the hosts, answering /doc.
     std::unique_ptr<loopback_server> serve(const std::vector<std::string>& hosts)
     {
@@ -55,8 +38,7 @@ protected:
     std::atomic<int> requests{0};
 
 private:
-    bool had_ca_ = false;
-    std::string old_ca_;
+    test_support::scoped_env ca_file_{tarn::http_client::ca_file_variable, std::nullopt};
 };
 
 TEST_F(http_tls, unknown_authority_is_refused)

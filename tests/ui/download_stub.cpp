@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 
 namespace ui_test {
 
@@ -19,21 +18,13 @@ download_stub::download_stub() : server_(std::make_unique<test_support::loopback
     });
     EXPECT_TRUE(server_->start()) << "the download stub did not start";
     base_ = server_->url();
-
-    const char* old_url = std::getenv(tarn::download_server::download_url_variable);
-    had_url_ = old_url != nullptr;
-    old_url_ = had_url_ ? old_url : "";
-    setenv(tarn::download_server::download_url_variable, base_.c_str(), 1);
+    download_url_.emplace(tarn::download_server::download_url_variable, base_);
 }
 
 download_stub::~download_stub()
 {
     release();
     server_.reset();
-    if (had_url_)
-        setenv(tarn::download_server::download_url_variable, old_url_.c_str(), 1);
-    else
-        unsetenv(tarn::download_server::download_url_variable);
 }
 
 void download_stub::put(const std::string& path, const std::string& body, int status)

@@ -5,12 +5,14 @@
 // held back, so that a test can look at the program while a download runs.
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/zip_builder.h"
 
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,7 @@ private:
     std::map<std::string, bool> held_;
     std::map<std::string, int> requested_;
     std::map<std::string, int> answered_;
-    bool had_url_ = false;
-    std::string old_url_;
+    std::optional<test_support::scoped_env> download_url_;
 };
 
 // The bytes of a zip archive with these entries.

@@ -3,6 +3,7 @@
 // installing and removing modules, and rows destroyed while they download.
 
 #include "tarn/json.h"
+#include "tests/support/scoped_env.h"
 #include "tests/ui/download_stub.h"
 #include "tests/ui/website_test_home.h"
 #include "ui/module.h"
@@ -244,8 +245,7 @@ TEST_F(modules, page_reports_an_unreachable_server_a_second_later_and_keeps_five
 
 TEST_F(modules, page_opens_the_module_authoring_guide)
 {
-    const char* doc_variable = "VELQUIN_DOC_URL";
-    setenv(doc_variable, "http://127.0.0.1:9/guide/", 1);
+    const test_support::scoped_env doc_url("VELQUIN_DOC_URL", "http://127.0.0.1:9/guide/");
     server.put("/module/module.json", "{}");
     {
         module page;
@@ -253,7 +253,6 @@ TEST_F(modules, page_opens_the_module_authoring_guide)
         QTest::mouseClick(child<QPushButton>(&page, "btn_create"), Qt::LeftButton);
         EXPECT_EQ(catcher.urls, (std::vector<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/guide/module/make/"))}));
     }
-    unsetenv(doc_variable);
 }
 
 // --- the rows ---

@@ -7,6 +7,7 @@
 #include "tarn/file.h"
 #include "tarn/json.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/scoped_env.h"
 #include "ui/editor_workspace.h"
 #include "ui/website_develop.h"
 
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,11 +61,9 @@ protected:
     void SetUp() override
     {
         gui_test::SetUp();
-        const char* path_now = std::getenv("PATH");
-        old_path_ = path_now ? path_now : "";
         // Only the test's own programs: no `code` of the machine's.
         tarn::create_dirs(path("bin"));
-        setenv("PATH", path("bin").c_str(), 1);
+        search_path_.emplace("PATH", path("bin"));
         site_dir = path("web/my site");
         tarn::create_dirs(site_dir);
         install_dir = data_root() + "/core/module/.install";
@@ -72,7 +72,7 @@ protected:
 
     void TearDown() override
     {
-        setenv("PATH", old_path_.c_str(), 1);
+        search_path_.reset();
         gui_test::TearDown();
     }
 
@@ -121,7 +121,7 @@ protected:
     std::string module_dir;
 
 private:
-    std::string old_path_;
+    std::optional<test_support::scoped_env> search_path_;
 };
 
 TEST_F(workspace, a_new_settings_file_lists_installed_module_dirs_then_the_site_then_the_modules)
