@@ -18,14 +18,11 @@ bool starts_with(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The settings as they are on disk: an empty object for a missing or empty
-// file. False for a file that holds anything but a JSON object.
-bool read_settings(const std::string& path, tarn::json& settings)
+// The settings file's bytes as settings: an empty object for a missing or
+// empty file. False for a file that holds anything but a JSON object.
+bool parse_settings(const tarn::buffer& bytes, tarn::json& settings)
 {
-    tarn::buffer bytes;
-    if (!tarn::read_all(path, bytes))
-        return true;
-    const std::string text(bytes.data(), bytes.length());
+    const std::string text = bytes.to_string();
     if (tarn::trim(text, " \t\r\n").empty())
         return true;
     return settings.parse(text.data(), text.size()) && settings.is_object();
@@ -70,14 +67,13 @@ workspace_update update_workspace_library(const std::string& site_dir, const std
     tarn::create_dirs(site_dir + "/.vscode");
     const std::string path = workspace_settings_path(site_dir);
     // A file that exists but cannot be read would be lost by a rewrite.
-    tarn::file readable;
-    if (tarn::file_exists(path) && !readable.open(path, true))
+    tarn::buffer bytes;
+    if (tarn::file_exists(path) && !tarn::read_all(path, bytes))
         return workspace_update::not_written;
-    readable.close();
     tarn::json settings;
     // A file that does not parse (comments, say) would lose its contents if
     // rewritten: it stays untouched.
-    if (!read_settings(path, settings))
+    if (!parse_settings(bytes, settings))
         return workspace_update::not_json;
 
     const std::string local_install_dir = data_root + "/core/module/.install";
