@@ -6,7 +6,8 @@
 
 QByteArray download_bytes(tarn::http_client& client, const std::string& url, std::uint64_t min_bytes)
 {
-    // A QByteArray holds less than 2 GiB.
+    // Bodies over 1 GiB are refused: a QByteArray holds less than 2 GiB,
+    // and the body and its copy are in memory at once.
     const std::uint64_t max_bytes = std::numeric_limits<int>::max() / 2;
     if (!client.get(url) || client.status() != 200 || client.body().length() < min_bytes
         || client.body().length() > max_bytes)
