@@ -8,7 +8,7 @@
 #include "tarn/json.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/scoped_env.h"
-#include "ui/editor_workspace.h"
+#include "app/editor_workspace.h"
 #include "ui/website_develop.h"
 
 #include <QApplication>

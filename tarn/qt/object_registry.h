@@ -7,9 +7,9 @@
 
 class QWidget;
 
-namespace tarn {
+namespace tarn::qt {
 
 void register_object(const std::string& name, QWidget* widget);
 QWidget* find_object(const std::string& name);
 
-} // namespace tarn
+} // namespace tarn::qt

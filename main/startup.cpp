@@ -1,10 +1,10 @@
-#include "app/startup.h"
+#include "main/startup.h"
 
 #include "app/data_root.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/form_fonts.h"
 #include "ui/ui_main.h"
@@ -54,7 +54,7 @@ int run_manager()
 
     ui_main window;
     window.show();
-    tarn::register_object("ui_main", &window);
+    tarn::qt::register_object("ui_main", &window);
     QApplication::exec();
 
     // The monitor finishes its current pass first; engine processes of

@@ -1,9 +1,9 @@
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 
 #include <map>
 #include <mutex>
 
-namespace tarn {
+namespace tarn::qt {
 namespace {
 
 struct object_registry {
@@ -30,4 +30,4 @@ QWidget* find_object(const std::string& name)
     return it == registry.objects.end() ? nullptr : it->second;
 }
 
-} // namespace tarn
+} // namespace tarn::qt

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tarn::download_server {
+namespace download_server {
 
 constexpr const char* download_url_variable = "VELQUIN_DOWNLOAD_URL";
 constexpr const char* doc_url_variable = "VELQUIN_DOC_URL";
@@ -29,4 +29,4 @@ std::string module_guide_url();
 constexpr std::uint64_t min_archive_bytes = 1024;
 constexpr std::uint64_t min_icon_bytes = 64;
 
-} // namespace tarn::download_server
+} // namespace download_server

@@ -1,4 +1,4 @@
-#include "ui/module_entry.h"
+#include "app/module_entry.h"
 
 #include "tarn/json.h"
 

@@ -1,8 +1,8 @@
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 
 #include <cstdlib>
 
-namespace tarn::download_server {
+namespace download_server {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string module_guide_url()
     return doc_base_url() + "/module/make/";
 }
 
-} // namespace tarn::download_server
+} // namespace download_server

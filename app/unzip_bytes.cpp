@@ -1,4 +1,4 @@
-#include "ui/unzip_bytes.h"
+#include "app/unzip_bytes.h"
 
 #include "tarn/strings.h"
 #include "tarn/zip_extract.h"

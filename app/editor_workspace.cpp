@@ -1,4 +1,4 @@
-#include "ui/editor_workspace.h"
+#include "app/editor_workspace.h"
 
 #include "tarn/buffer.h"
 #include "tarn/file.h"

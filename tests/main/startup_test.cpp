@@ -2,9 +2,9 @@
 // the registry database, the main window, the two failure boxes and their
 // exit codes, and the monitor stopped at the end.
 
-#include "app/startup.h"
+#include "main/startup.h"
 #include "app/website_manager.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "tarn/sqlite.h"
 #include "tests/support/gui_test.h"
 #include "tests/ui/main_window_home.h"
@@ -86,7 +86,7 @@ TEST_F(startup, first_start_creates_the_data_root_and_registers_the_shown_main_w
     bool registered = false;
     bool core_and_site = false;
     test_support::on_next_top_level(QStringLiteral("ui_main"), [&](QWidget* window) {
-        registered = tarn::find_object("ui_main") == window;
+        registered = tarn::qt::find_object("ui_main") == window;
         core_and_site = QFileInfo(root() + "/core").isDir() && QFileInfo(root() + "/site").isDir();
         EXPECT_EQ(website_manager::instance()->state(), 0) << "the monitor runs while the window is up";
         // Leave the way the user does: the close button, then "确认".

@@ -2,7 +2,7 @@
 // second button once the application exists, so that a test can read the
 // exit status the process ends with after a start-up failure box.
 
-#include "app/startup.h"
+#include "main/startup.h"
 #include "tests/support/gui_test.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ui/download_bytes.h"
+#include "app/download_bytes.h"
 
 #include "tarn/http_client.h"
 

@@ -1,4 +1,4 @@
-#include "ui/console_error_count.h"
+#include "app/console_error_count.h"
 
 #include "tarn/sqlite.h"
 #include "tarn/strings.h"

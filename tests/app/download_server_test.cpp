@@ -1,4 +1,4 @@
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace server = tarn::download_server;
+namespace server = download_server;
 
 // Clears both settings for a case and restores them after.
 class download_server : public ::testing::Test {
