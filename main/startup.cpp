@@ -1,6 +1,8 @@
 #include "main/startup.h"
 
 #include "app/data_root.h"
+#include "app/instance_lock.h"
+#include "app/raise_channel.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
@@ -39,6 +41,13 @@ int run_manager()
     tarn::create_dirs(root + "/core");
     tarn::create_dirs(root + "/site");
 
+    // One manager per data root: a second start shows the first one instead.
+    const instance_lock lock(root);
+    if (lock.result() == instance_lock::outcome::held_elsewhere) {
+        request_raise(data_root_path(), 3000);
+        return 0;
+    }
+
     if (!open_registry_database()) {
         show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
                              QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
@@ -55,6 +64,11 @@ int run_manager()
     ui_main window;
     window.show();
     tarn::qt::register_object("ui_main", &window);
+    const raise_listener raise_requests(data_root_path(), [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     QApplication::exec();
 
     // The monitor finishes its current pass first; engine processes of

@@ -10,5 +10,6 @@ int run_manager(int& argc, char** argv);
 // Everything after the application object exists, up to destroying the main
 // window: 0 after the event loop ended, -1 when data.db cannot be opened, -2
 // when the site registry cannot be loaded (each after its message box was
-// closed).
+// closed). 0 at once, without a window or a monitor, when another manager
+// holds the data root: that one is asked to raise its window.
 int run_manager();

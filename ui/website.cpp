@@ -93,10 +93,14 @@ void website::reload_list()
 
 void website::refresh_status()
 {
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2)))
-            cell->update_status();
+    const int rows = ui->tableWidget->rowCount();
+    int stopped = 0;
+    for (int row = 0; row < rows; ++row) {
+        auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2));
+        if (cell != nullptr && !cell->update_status())
+            ++stopped;
     }
+    ui->label_top->setText(count_line(static_cast<std::size_t>(rows), stopped));
 }
 
 void website::create_site()

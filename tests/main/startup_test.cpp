@@ -1,6 +1,7 @@
 // Start-up and shutdown in a temporary HOME, run in-process: the data root,
 // the registry database, the main window, the two failure boxes and their
-// exit codes, and the monitor stopped at the end.
+// exit codes, and the monitor stopped at the end. As processes: one manager
+// per data root.
 
 #include "main/startup.h"
 #include "app/website_manager.h"
@@ -10,6 +11,7 @@
 #include "tests/ui/main_window_home.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,57 @@ TEST_F(startup, process_exits_with_status_255_or_254_once_the_failure_box_is_clo
         EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit) << c.data_db;
         EXPECT_EQ(manager.exitCode(), c.status) << c.data_db;
     }
+}
+
+// Reads the process's standard output until the line `line` has come or
+// `timeout_ms` have passed; `seen` collects what came.
+bool wait_for_line(QProcess& process, const QByteArray& line, int timeout_ms, QByteArray& seen)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        seen += process.readAllStandardOutput();
+        if (seen.split('\n').contains(line))
+            return true;
+        const int left = timeout_ms - static_cast<int>(elapsed.elapsed());
+        if (left <= 0 || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(std::min(left, 100));
+    }
+}
+
+// Ends the manager on every way out of a test.
+struct running_manager {
+    QProcess process;
+    QByteArray seen;
+    running_manager() { process.start(QStringLiteral(MANAGER_PROBE), QStringList()); }
+    ~running_manager()
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    bool wait_for(const QByteArray& line, int timeout_ms) { return wait_for_line(process, line, timeout_ms, seen); }
+};
+
+TEST_F(startup, a_second_manager_on_the_same_data_root_raises_the_first_and_exits_0_without_a_window)
+{
+    auto first = std::make_unique<running_manager>();
+    ASSERT_TRUE(first->wait_for("window", 60000)) << first->seen.toStdString();
+
+    {
+        running_manager second;
+        EXPECT_TRUE(second.process.waitForFinished(5000)) << "the second start still runs after 5 s";
+        EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process.exitCode(), 0);
+        second.seen += second.process.readAllStandardOutput();
+        EXPECT_FALSE(second.seen.contains("window")) << second.seen.toStdString();
+    }
+    EXPECT_TRUE(first->wait_for("raised", 5000)) << first->seen.toStdString();
+
+    // A manager killed outright leaves its lock to the next start.
+    first.reset();
+    running_manager third;
+    EXPECT_TRUE(third.wait_for("window", 60000)) << third.seen.toStdString();
 }
 
 } // namespace
