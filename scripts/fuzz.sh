@@ -11,6 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${2:-$root/build-fuzz}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 
 "$root/scripts/install_deps.sh"
 "$root/scripts/install_deps.sh" fuzz
@@ -43,7 +45,7 @@ for binary in "$build"/fuzz/fuzz_*; do
   log="$build/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$findings" "$seeds"
   status=0
-  (cd "$build" && "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  ("$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds") >"$log" 2>&1 || status=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
