@@ -1,7 +1,7 @@
 #include "ui/website.h"
 
 #include "app/website_manager.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_website.h"
 #include "ui/list_table.h"
@@ -105,7 +105,7 @@ void website::refresh_status()
 
 void website::create_site()
 {
-    QWidget* main_window = tarn::find_object("ui_main");
+    QWidget* main_window = tarn::qt::find_object("ui_main");
     website_manager* registry = website_manager::instance();
     const auto provisional = registry->add(QString());
     if (!provisional) {

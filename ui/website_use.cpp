@@ -1,7 +1,7 @@
 #include "ui/website_use.h"
 
 #include "app/website_manager.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_use.h"
@@ -22,7 +22,7 @@ namespace {
 
 QWidget* main_window()
 {
-    return tarn::find_object("ui_main");
+    return tarn::qt::find_object("ui_main");
 }
 
 // Runs the rebuild of the site list that holds `cell` from the event loop,
