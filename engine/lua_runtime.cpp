@@ -1,4 +1,4 @@
-#include "tools/engine/lua_runtime.h"
+#include "engine/lua_runtime.h"
 
 #include <httplib.h>
 #include <lua.hpp>

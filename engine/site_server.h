@@ -2,9 +2,9 @@
 // The site over HTTP on 127.0.0.1: static files of the web root with their
 // content types, default index pages, the 404 page, and .lua pages.
 
-#include "tools/engine/lua_runtime.h"
-#include "tools/engine/site_config.h"
-#include "tools/engine/site_log.h"
+#include "engine/lua_runtime.h"
+#include "engine/site_config.h"
+#include "engine/site_log.h"
 
 #include <httplib.h>
 

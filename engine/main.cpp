@@ -4,10 +4,10 @@
 
 #include "tools/common/serve_until_signal.h"
 #include "tools/common/whole_file.h"
-#include "tools/engine/lua_runtime.h"
-#include "tools/engine/site_config.h"
-#include "tools/engine/site_log.h"
-#include "tools/engine/site_server.h"
+#include "engine/lua_runtime.h"
+#include "engine/site_config.h"
+#include "engine/site_log.h"
+#include "engine/site_server.h"
 
 #include <cerrno>
 #include <cstring>

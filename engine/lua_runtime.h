@@ -12,8 +12,8 @@
 // shared ones, so what the initialization script defines is visible to
 // every page while a page's own globals end with its request.
 
-#include "tools/engine/site_config.h"
-#include "tools/engine/site_log.h"
+#include "engine/site_config.h"
+#include "engine/site_log.h"
 
 #include <filesystem>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "tools/engine/site_server.h"
+#include "engine/site_server.h"
 
 #include "tools/common/confined_path.h"
 #include "tools/common/content_type.h"

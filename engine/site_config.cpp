@@ -1,4 +1,4 @@
-#include "tools/engine/site_config.h"
+#include "engine/site_config.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "tools/engine/site_log.h"
+#include "engine/site_log.h"
 
 #include "tools/common/log_schema.h"
 

@@ -2,7 +2,7 @@
 // The site's log: rows of the log database `log.db` (table `log`, read and
 // marked by the manager) and lines of the text log named by "log/name".
 
-#include "tools/engine/site_config.h"
+#include "engine/site_config.h"
 
 #include <fstream>
 #include <mutex>
