@@ -210,7 +210,9 @@ TEST_F(velquin_engine, answers_what_is_missing_with_the_404_page)
         EXPECT_EQ(404, result->status) << target;
         EXPECT_EQ("<p>custom missing page</p>", result->body) << target;
     }
-    EXPECT_TRUE(wait_until([this] { return logged(3, "/nothing.html"); }));
+    // A missing file (a browser's favicon) is a warning, not a site error.
+    EXPECT_TRUE(wait_until([this] { return logged(4, "GET /nothing.html 404"); }));
+    EXPECT_FALSE(logged(3, "/nothing.html"));
 }
 
 TEST_F(velquin_engine, refuses_paths_outside_the_web_root)
@@ -317,6 +319,7 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
     http.Get("/");
     http.Get("/nothing.html");
     http.Get("/hello.lua");
+    http.Get("/broken.lua");
     tools_test::raw_exchange(port, "GET /../secret.txt HTTP/1.1\r\nHost: demo.test");
 
     std::set<int> types;
@@ -329,7 +332,8 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
     EXPECT_EQ((std::set<int>{1, 2, 3, 4, 5, 6}), types);
     EXPECT_TRUE(logged(1, "started"));
     EXPECT_TRUE(logged(2, "GET / 200"));
-    EXPECT_TRUE(logged(3, "/nothing.html"));
+    EXPECT_TRUE(logged(4, "GET /nothing.html 404"));
+    EXPECT_TRUE(logged(3, "GET /broken.lua 500"));
 
     const std::regex local_time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     for (const auto& row : log_rows()) {
@@ -337,12 +341,19 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
         EXPECT_TRUE(std::regex_match(row.create_at, local_time)) << row.create_at;
     }
 
-    // Named by the pattern with the local date (either side of midnight).
-    std::string text_log = read_file(".velquin/site/1/log/" + text_log_before);
-    if (text_log.empty())
-        text_log = read_file(".velquin/site/1/log/" + local_name("site-%Y%m%d.log"));
+    // Named by the pattern with the local date (either side of midnight);
+    // held back for at most a second while the site runs.
+    std::string text_log;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            text_log = read_file(".velquin/site/1/log/" + text_log_before);
+            if (text_log.empty())
+                text_log = read_file(".velquin/site/1/log/" + local_name("site-%Y%m%d.log"));
+            return text_log.find("[WARN ] GET /nothing.html 404") != std::string::npos;
+        },
+        3s))
+        << text_log;
     EXPECT_NE(std::string::npos, text_log.find("[SUCC ] site started"));
-    EXPECT_NE(std::string::npos, text_log.find("[ERROR] 404 not found: /nothing.html"));
 }
 
 TEST_F(velquin_engine, keeps_only_the_logs_the_settings_ask_for)
