@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -216,6 +217,8 @@ private:
     {
         parser_.emplace();
         parser_->header_limit(header_limit);
+        // The real limit depends on the Content-Type, set once it is known.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         beast::get_lowest_layer(stream_).expires_after(idle_timeout);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](error_code ec, std::size_t) {
@@ -462,6 +465,10 @@ private:
             const ssize_t n = ::recv(self->socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
                 // Gone: its page is dropped from the queue or stopped.
+                reply gone;
+                gone.status = 499;
+                gone.detail = "the client went away";
+                self->server_.log_request(self->method_, self->target_, gone);
                 self->job_->cancelled = true;
                 self->job_.reset();
                 self->timer_.cancel();
