@@ -295,10 +295,12 @@ private:
         if (!path)
             return send(text_reply(400, "400 Bad Request", "malformed path"));
         auto file = tools::confined_path(site.web_root, *path);
+        std::error_code ec;
         if (!file)
             return send(text_reply(403, "403 Forbidden", "refused a path outside the web root"));
-        std::error_code ec;
-        if (fs::is_directory(*file, ec)) {
+        // One stat tells a directory from a file.
+        const fs::file_type type = fs::status(*file, ec).type();
+        if (type == fs::file_type::directory) {
             if (path->back() != '/') {
                 // Relative links of the index page need the trailing slash.
                 reply r = text_reply(301, "301 Moved Permanently");
@@ -316,7 +318,7 @@ private:
             }
             return not_found(*path);
         }
-        if (!fs::is_regular_file(*file, ec) || (is_lua(*file) && !site.direct_url_mapping))
+        if (type != fs::file_type::regular || (is_lua(*file) && !site.direct_url_mapping))
             return not_found(*path);
         if (is_lua(*file))
             return run_page(*file, *path, 200);

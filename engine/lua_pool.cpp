@@ -333,6 +333,9 @@ void lua_pool::make_state(worker& w)
                                 {"id", lua_api::session_id},           {"timeout", lua_api::session_timeout},
                                 {"destroy", lua_api::session_destroy}, {nullptr, nullptr}};
     luaL_newlib(state, session);
+    // Global as well, so modules reach the session of the page that calls them.
+    lua_pushvalue(state, -1);
+    lua_setglobal(state, "session");
     lua_setfield(state, LUA_REGISTRYINDEX, session_table_key);
 
     std::string path;

@@ -94,12 +94,17 @@ void site_log::write(log_type type, std::string content)
         std::cerr << "velquin: " + content + "\n";
     if (!enabled_)
         return;
+    bool was_empty = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        was_empty = queue_.empty();
         queue_.push_back({type, std::time(nullptr), std::move(content)});
         ++queued_;
     }
-    wake_.notify_one();
+    // The writer takes everything queued at once: only the first entry of a
+    // batch needs to wake it.
+    if (was_empty)
+        wake_.notify_one();
 }
 
 void site_log::flush()
@@ -122,6 +127,14 @@ void site_log::run()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_ || !queue_.empty(); });
+        if (!stopping_ && !flush_asked_ && !queue_.empty()) {
+            // A few milliseconds more make a busy site's rows one
+            // transaction instead of one each, and rows still land at once
+            // as far as anyone reading the log can tell.
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            lock.lock();
+        }
         batch.swap(queue_);
         const bool stopping = stopping_;
         lock.unlock();

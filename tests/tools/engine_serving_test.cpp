@@ -172,17 +172,20 @@ TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_e
     write_file("www/forever.lua", "sleep(40)\nprint('late')\n");
     write_file("www/busy.lua", "while true do end\n");
     start_and_wait_until_serving();
-    for (const char* target : {"/forever.lua", "/busy.lua"}) {
-        std::thread waiting([&] {
+    // Both at once: a page asleep and a page that never yields.
+    std::vector<std::thread> waiting;
+    for (const char* target : {"/forever.lua", "/busy.lua"})
+        waiting.emplace_back([&, target] {
             auto http = client();
             http.set_read_timeout(45s);
             const auto result = http.Get(target);
             ASSERT_TRUE(result) << target;
             EXPECT_EQ(504, result->status) << target;
         });
-        waiting.join();
+    for (auto& thread : waiting)
+        thread.join();
+    for (const char* target : {"/forever.lua", "/busy.lua"})
         EXPECT_TRUE(wait_until([&] { return logged(3, std::string("GET ") + target + " 504"); })) << target;
-    }
     // The stopped busy page freed its worker: the site still answers pages.
     write_file("www/after.lua", "print('after')\n");
     const auto after = client().Get("/after.lua");
