@@ -366,8 +366,16 @@ void lua_pool::make_state(worker& w)
     lua_settop(state, 0);
 }
 
+void lua_pool::sweep_sessions()
+{
+    sessions_.sweep();
+    timer_(std::chrono::minutes(10), [this] { sweep_sessions(); });
+}
+
 void lua_pool::start()
 {
+    // Sessions that expired while the site was stopped go at once.
+    sweep_sessions();
     make_state(*workers_.front());
     for (auto& w : workers_)
         w->thread = std::thread([this, raw = w.get()] { run(*raw); });
@@ -578,7 +586,6 @@ void lua_pool::take_response(worker& w, running_page& page, page_response& respo
     lua_State* state = w.state;
     lua_rawgeti(state, LUA_REGISTRYINDEX, page.env_ref);
     lua_getfield(state, -1, "response");
-    std::string error;
     if (!lua_istable(state, -1)) {
         fail(response, "response is not a table");
         lua_settop(state, 0);

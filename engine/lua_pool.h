@@ -65,6 +65,8 @@ private:
     void release(worker& w, running_page& page);
     std::vector<std::filesystem::path> installed_dirs() const;
     bool stopping_flag() const;
+    // Removes expired session files now and every 10 minutes.
+    void sweep_sessions();
 
     const site_settings& site_;
     site_log& log_;

@@ -366,6 +366,27 @@ TEST_F(velquin_engine, a_module_installed_while_the_site_runs_is_found_without_a
     }
 }
 
+TEST_F(velquin_engine, the_sample_greet_module_remembers_the_visitor_in_the_session)
+{
+    fs::create_directories(path(".velquin/core/module/.install/101"));
+    fs::copy_file(VELQUIN_SAMPLES "/modules/vq_greet/files/greet.lua",
+                  path(".velquin/core/module/.install/101/greet.lua"));
+    write_file("www/visitor.lua",
+               "local greet = require('greet')\nprint(greet.hello(greet.remember(request.query.name), 'fr'))\n");
+    start_and_wait_until_serving();
+    auto http = client();
+    const auto named = http.Get("/visitor.lua?name=Ann");
+    ASSERT_TRUE(named);
+    EXPECT_EQ("Bonjour, Ann!\n", named->body);
+    const std::string cookie = named->get_header_value("Set-Cookie");
+    const auto again = http.Get("/visitor.lua", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ("Bonjour, Ann!\n", again->body);
+    const auto stranger = http.Get("/visitor.lua");
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ("Bonjour, world!\n", stranger->body);
+}
+
 TEST_F(velquin_engine, debug_off_leaves_out_debug_rows_and_lua_details)
 {
     config["website/debug"] = "0";
