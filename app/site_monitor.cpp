@@ -3,6 +3,7 @@
 
 #include "app/website_manager.h"
 
+#include "app/config_keys.h"
 #include "tarn/json.h"
 #include "tarn/strings.h"
 
@@ -24,7 +25,7 @@ void website_manager::monitor_pass()
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& entry : site_map) {
         entity::website& site = *entry.second;
-        if (site.config_value("mgr/watch_dog") != "1" || !site.keep_running)
+        if (site.config_value(config_key::watch_dog) != config_key::on || !site.keep_running)
             continue;
         if (site.is_running()) {
             site.keep_running = true;
