@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev liblua5.4-dev
   libgtest-dev libgmock-dev
   zip unzip
+  clang-format
 )
 
 missing=()
