@@ -18,7 +18,7 @@ widgets_dir="${QT_WIDGETS_INCLUDE_DIR:-$(find /usr/include -maxdepth 3 -type d -
 declare -A widget_header=()
 if [ -n "$widgets_dir" ] && [ -d "$widgets_dir" ]; then
   for h in "$widgets_dir"/Q*; do
-    widget_header["$(basename "$h")"]=1
+    widget_header["${h##*/}"]=1
   done
 else
   echo "check_layers: Qt Widgets headers not found; set QT_WIDGETS_INCLUDE_DIR" >&2
@@ -32,14 +32,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-# tier_of <path> -> the tier a source file belongs to, or nothing.
+# tier_of <path>: sets `tier` to the tier the path belongs to, or nothing.
+# (No subshells: the check runs in CI on a busy machine.)
 tier_of() {
   case "$1" in
-    tarn/qt/*) echo tarn_qt ;;
-    tarn/*) echo tarn ;;
-    app/*) echo app ;;
-    ui/*) echo ui ;;
-    main/*) echo main ;;
+    tarn/qt/*) tier=tarn_qt ;;
+    tarn/*) tier=tarn ;;
+    app/*) tier=app ;;
+    ui/*) tier=ui ;;
+    main/*) tier=main ;;
+    resources/*) tier=resources ;;
+    *) tier= ;;
   esac
 }
 
@@ -56,8 +59,9 @@ allowed() {
 }
 
 while IFS= read -r -d '' file; do
-  tier="$(tier_of "$file")"
+  tier_of "$file"
   [ -n "$tier" ] || continue
+  file_tier="$tier"
   line_no=0
   while IFS= read -r line; do
     line_no=$((line_no + 1))
@@ -74,15 +78,10 @@ while IFS= read -r -d '' file; do
       fi
       continue
     fi
-    case "$header" in
-      tarn/qt/*) included=tarn_qt ;;
-      tarn/*) included=tarn ;;
-      app/*) included=app ;;
-      ui/*) included=ui ;;
-      main/*) included=main ;;
-      resources/*) included=resources ;;
-      *) continue ;;
-    esac
+    tier_of "$header"
+    included="$tier"
+    tier="$file_tier"
+    [ -n "$included" ] || continue
     allowed "$tier" "$included" || fail "$file:$line_no: $tier may not include \"$header\""
   done < "$file"
 done < <(find tarn app ui main -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
@@ -92,7 +91,7 @@ for build_file in tarn/CMakeLists.txt app/CMakeLists.txt; do
   [ -f "$build_file" ] || continue
   if grep -n 'Qt5::Widgets\|Qt::Widgets' "$build_file" >/dev/null; then
     while IFS=: read -r line_no _; do
-      fail "$build_file:$line_no: $(dirname "$build_file") may not link Qt Widgets"
+      fail "$build_file:$line_no: ${build_file%/*} may not link Qt Widgets"
     done < <(grep -n 'Qt5::Widgets\|Qt::Widgets' "$build_file")
   fi
 done
