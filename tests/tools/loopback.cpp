@@ -67,15 +67,4 @@ std::string raw_request(int port, const std::string& bytes, std::chrono::millise
     return answer;
 }
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 } // namespace tools_test
