@@ -12,6 +12,8 @@ packages=(
   libcpp-httplib-dev liblua5.4-dev
   libgtest-dev libgmock-dev
   zip unzip
+  libqt5x11extras5-dev qtwayland5 weston
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()
