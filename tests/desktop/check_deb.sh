@@ -16,7 +16,7 @@ grep -q "libqt5widgets5" <<<"$depends" || fail "the shared libraries were not lo
 dpkg-deb -x "$deb" "$root"
 "$here/check_layout.sh" "$root/usr"
 
-report="$(lintian --no-tag-display-limit "$deb" 2>&1)" || true
+report="$(lintian --tag-display-limit 0 "$deb" 2>&1)" || true
 echo "$report"
 if grep -q "^E: " <<<"$report"; then
   fail "lintian reports errors"

@@ -48,6 +48,7 @@ archives="$(find "$tree/module" -mindepth 2 -name '*.zip' 2>/dev/null | wc -l)"
 [ "$archives" -gt 0 ] || fail "no module archives"
 
 [ -f "$prefix/share/doc/velquin/copyright" ] || fail "no copyright"
+[ -f "$prefix/share/man/man1/velquin.1.gz" ] || fail "no manual page"
 
 [ "$problems" -eq 0 ] || exit 1
 echo "layout: $prefix complete"

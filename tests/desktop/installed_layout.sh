@@ -8,12 +8,7 @@ set -euo pipefail
 build="$1"
 driver="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/preload_driver.sh"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/runtime"
-chmod 0700 "$work/runtime"
+. "$here/user_session.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 "$here/check_layout.sh" "$work/prefix"

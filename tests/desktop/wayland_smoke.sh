@@ -7,21 +7,13 @@ set -euo pipefail
 velquin="$1"
 driver="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/preload_driver.sh"
-
-work="$(mktemp -d)"
+. "$here/user_session.sh"
 runtime="$work/runtime"
-mkdir -m 0700 "$runtime" "$work/home"
-weston_pid=
-cleanup() {
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket=velquin-smoke \
   --idle-time=0 --width=1280 --height=800 --log="$work/weston.log" &
 weston_pid=$!
+session_pids+=("$weston_pid")
 for _ in $(seq 200); do
   [ -S "$runtime/velquin-smoke" ] && break
   kill -0 "$weston_pid" 2>/dev/null || { cat "$work/weston.log" >&2; echo "weston did not start" >&2; exit 1; }
