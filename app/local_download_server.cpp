@@ -1,6 +1,6 @@
 #include "app/local_download_server.h"
 
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tools/download_server/tree_server.h"
 
 #include <chrono>
@@ -24,7 +24,7 @@ std::string local_download_server::tree_beside(const std::string& executable_dir
 
 bool local_download_server::start(const std::string& executable_dir)
 {
-    const char* given = std::getenv(tarn::download_server::download_url_variable);
+    const char* given = std::getenv(download_server::download_url_variable);
     if (server_ || (given && *given))
         return false;
     const std::string tree = tree_beside(executable_dir);
@@ -48,7 +48,7 @@ bool local_download_server::start(const std::string& executable_dir)
     // The library ignores a stop that comes before it runs.
     while (!server_->http().is_running() && !listened_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    setenv(tarn::download_server::download_url_variable, url().c_str(), 1);
+    setenv(download_server::download_url_variable, url().c_str(), 1);
     return true;
 }
 
@@ -56,7 +56,7 @@ void local_download_server::stop()
 {
     if (!server_)
         return;
-    unsetenv(tarn::download_server::download_url_variable);
+    unsetenv(download_server::download_url_variable);
     server_->end_delays();
     server_->http().stop();
     listener_.join();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the manager, its tests and tools need.
 # Idempotent: only what is missing is installed; sudo is used when not root.
+#   scripts/install_deps.sh [fuzz]
+# "fuzz" adds clang and its libFuzzer runtime (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,9 @@ packages=(
   libqt5x11extras5-dev qtwayland5 weston
   dpkg-dev file lintian desktop-file-utils appstream
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
