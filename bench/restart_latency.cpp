@@ -14,6 +14,7 @@
 #include "bench/timing.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
+#include "tarn/strings.h"
 #include "tests/support/stand_in_engine.h"
 
 #include <QDir>
