@@ -235,6 +235,7 @@ protected:
         web = QString::fromStdString(path("www"));
         write_file("www/index.html", index_html);
         write_file("www/hello.lua", hello_lua);
+        write_file("www/broken.lua", "error('boom')\n");
         site_port = tools_test::free_port();
         ASSERT_GT(site_port, 0);
 
@@ -324,10 +325,15 @@ protected:
         ASSERT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("0"); }, 10000))
             << "errors before the request: " << errors->text().toStdString();
 
+        // A missing file is a warning, not a site error; a failing page is one.
         const auto missing = get("/missing.html");
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->status, 404);
-        EXPECT_TRUE(wait_until([&] { return logged("3", "/missing.html"); }, 10000)) << "no error entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("4", "/missing.html"); }, 10000)) << "no warning entry in log.db";
+        const auto broken = get("/broken.lua");
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(broken->status, 500);
+        EXPECT_TRUE(wait_until([&] { return logged("3", "/broken.lua"); }, 10000)) << "no error entry in log.db";
         // The dashboard recounts every 3 seconds.
         EXPECT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("1"); }, 10000))
             << "errors shown: " << errors->text().toStdString();
