@@ -2,6 +2,7 @@
 
 #include "app/data_root.h"
 #include "app/instance_lock.h"
+#include "app/local_download_server.h"
 #include "app/raise_channel.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
@@ -48,6 +49,11 @@ int run_manager()
         return 0;
     }
 
+    // An installed manager brings its download tree; it is served until the
+    // manager is gone.
+    local_download_server offline;
+    offline.start(QCoreApplication::applicationDirPath().toStdString());
+
     if (!open_registry_database()) {
         show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
                              QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
@@ -81,5 +87,7 @@ int run_manager()
 int run_manager(int& argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The desktop entry, the icon in the theme and, on Wayland, the app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velquin"));
     return run_manager();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's start-up and shutdown: data root, registry database, site
 // registry with its monitor, the main window and the event loop. Running
-// sites are left running when the program ends.
+// sites are left running when the program ends. An installed program serves
+// its own download tree meanwhile (app/local_download_server.h).
 
 // Builds the application from the command line (which the program does not
 // read itself), then runs run_manager(). The exit code of the program.

@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev
   zip unzip
   clang-format
+  libqt5x11extras5-dev qtwayland5 weston
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -1,19 +1,26 @@
 #pragma once
 // Base of the frameless top-level windows: a left press in the band along the
-// top edge (drag_height pixels) grabs the window, mouse moves carry it, the
-// left release lets go. Instantiated over QWidget and QDialog; the concrete
-// windows declare their own meta-objects.
+// top edge (drag_height pixels) hands the window to the window system to
+// move (system_move). Where that is refused, the press grabs the window,
+// mouse moves carry it and the left release lets go. Instantiated over
+// QWidget and QDialog; the concrete windows declare their own meta-objects.
 
+#include "tarn/qt/compositor.h"
 #include "tarn/qt/ielement.h"
+#include "tarn/qt/plain_frame.h"
+#include "tarn/qt/window_move.h"
 
 #include <QColor>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace tarn {
 namespace qt {
@@ -26,14 +33,20 @@ public:
     explicit Widget(QWidget* parent = nullptr);
 
     // The frameless window recipe, applied by the concrete window once its
-    // form is built. Steps 1 to 3 (frameless flag, band, translucency):
+    // form is built. Steps 1 to 3 (frameless flag, band, translucency where
+    // something composes it), and the icon of the desktop's theme named
+    // after the application's desktop file, the form's own as fallback:
     void make_frameless(std::int32_t band_height);
-    // Step 4: the drop shadow drawn in the form's transparent margin.
+    // Step 4: the drop shadow drawn in the form's transparent margin; with
+    // no compositor, the plain frame instead (tarn/qt/plain_frame.h).
     void cast_shadow();
 
     QPoint drag_offset;
     bool dragging;
     std::int32_t drag_height;
+    // Asked on a press in the band; true when the window system took the
+    // move. Replaceable, so tests can see the request.
+    std::function<bool(QWindow*)> system_move;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,7 +58,7 @@ protected:
 
 template <typename T>
 Widget<T>::Widget(QWidget* parent)
-    : T(nullptr), drag_offset(0, 0), dragging(false), drag_height(0)
+    : T(nullptr), drag_offset(0, 0), dragging(false), drag_height(0), system_move(ask_system_move)
 {
     Q_UNUSED(parent);
     this->setWindowFlags(Qt::FramelessWindowHint);
@@ -65,6 +78,8 @@ Widget<T>::Widget(QWidget* parent)
     });
     add_press_handler([self](QMouseEvent* event, IElement*) {
         if (event->button() == Qt::LeftButton && event->pos().y() < self->drag_height) {
+            if (self->system_move && self->system_move(self->windowHandle()))
+                return false;
             self->drag_offset = event->pos();
             self->dragging = true;
         }
@@ -77,12 +92,20 @@ void Widget<T>::make_frameless(std::int32_t band_height)
 {
     this->setWindowFlags(Qt::FramelessWindowHint);
     drag_height = band_height;
-    this->setAttribute(Qt::WA_TranslucentBackground);
+    if (compositing())
+        this->setAttribute(Qt::WA_TranslucentBackground);
+    const QString theme_name = QGuiApplication::desktopFileName();
+    if (!theme_name.isEmpty())
+        this->setWindowIcon(QIcon::fromTheme(theme_name, this->windowIcon()));
 }
 
 template <typename T>
 void Widget<T>::cast_shadow()
 {
+    if (!compositing()) {
+        use_plain_frame(this);
+        return;
+    }
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 0);

@@ -1,14 +1,20 @@
 // The drag band of the frameless windows, on the real main window (80 px)
-// and message box (30 px), and the handler chain of the window base.
+// and message box (30 px): the window system asked to move the window, our
+// own move where it refuses; the frame with and without a compositor; the
+// handler chain of the window base.
 
+#include "tarn/qt/compositor.h"
 #include "tests/ui/main_window_home.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/ui_main.h"
 
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -132,6 +138,86 @@ TEST_P(window_base, press_on_a_button_in_the_band_starts_no_drag)
     EXPECT_EQ(window->pos(), start);
 }
 
+TEST_P(window_base, press_in_the_band_asks_the_window_system_to_move_the_window)
+{
+    auto* base = dynamic_cast<tarn::qt::Widget<QWidget>*>(window.get());
+    auto* dialog_base = dynamic_cast<tarn::qt::Widget<QDialog>*>(window.get());
+    std::function<bool(QWindow*)>& system_move = base ? base->system_move : dialog_base->system_move;
+    const auto dragging = [&] { return base ? base->dragging : dialog_base->dragging; };
+    const int band = GetParam().band;
+
+    struct press_case {
+        int y;
+        bool system_takes_it;
+        bool asked;
+        bool we_move_it;
+    };
+    const press_case cases[] = {
+        {0, true, true, false},
+        {band - 1, true, true, false},
+        {band, true, false, false},
+        {band - 1, false, true, true}, // refused: the window moves itself
+    };
+    for (const press_case& c : cases) {
+        std::vector<QWindow*> asked_for;
+        system_move = [&](QWindow* handle) {
+            asked_for.push_back(handle);
+            return c.system_takes_it;
+        };
+        EXPECT_EQ(drags_from(QPoint(150, c.y)), c.we_move_it) << "y " << c.y;
+        EXPECT_EQ(asked_for, c.asked ? std::vector<QWindow*>{window->windowHandle()} : std::vector<QWindow*>{})
+            << "y " << c.y;
+        EXPECT_FALSE(dragging()) << "released at y " << c.y;
+    }
+}
+
+// The form's inside as laid out: every frame the top layout holds.
+std::vector<QSize> inner_sizes(QWidget* window)
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < window->layout()->count(); ++i) {
+        if (QWidget* part = window->layout()->itemAt(i)->widget())
+            sizes.push_back(part->size());
+    }
+    return sizes;
+}
+
+TEST_P(window_base, without_a_compositor_the_margin_goes_and_a_palette_line_frames_the_same_inside)
+{
+    const QSize shadowed_size = window->size();
+    const std::vector<QSize> shadowed_inside = inner_sizes(window.get());
+    EXPECT_EQ(window->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_NE(window->graphicsEffect(), nullptr);
+
+    tarn::qt::assume_compositing(false);
+    std::unique_ptr<QWidget> plain = GetParam().make();
+    tarn::qt::ask_window_system();
+    plain->move(200, 150);
+    plain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plain.get()));
+
+    EXPECT_EQ(plain->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(plain->size(), shadowed_size - QSize(10, 10));
+    EXPECT_EQ(inner_sizes(plain.get()), shadowed_inside);
+    EXPECT_FALSE(plain->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(plain->graphicsEffect(), nullptr);
+
+    const QImage shot = plain->grab().toImage();
+    const QRgb line = plain->palette().color(QPalette::Dark).rgb();
+    const int right = shot.width() - 1;
+    const int bottom = shot.height() - 1;
+    for (const QPoint edge : {QPoint(0, 0), QPoint(right / 2, 0), QPoint(right, bottom / 2), QPoint(right / 2, bottom),
+                              QPoint(0, bottom)})
+        EXPECT_EQ(shot.pixel(edge), line) << edge.x() << "," << edge.y();
+    EXPECT_NE(shot.pixel(right / 2, 1), line) << "one pixel wide";
+
+    // The line lets presses through to the form: the band still drags.
+    window = std::move(plain);
+    start = window->pos();
+    EXPECT_TRUE(drags_from(QPoint(150, 2)));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     windows, window_base,
     ::testing::Values(framed_window{"main_window", [] { return std::unique_ptr<QWidget>(new ui_main); }, 80},
@@ -154,6 +240,22 @@ TEST_F(window_base_alone, press_on_a_label_in_the_band_drags_the_window)
     press(notice, QPoint(3, 3));
     move_cursor_to(&window, notice->mapToGlobal(QPoint(3, 3)) + QPoint(25, 10));
     EXPECT_EQ(window.pos(), start + QPoint(25, 10));
+}
+
+TEST_F(window_base_alone, a_box_over_the_main_window_belongs_to_it)
+{
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    dialog_messagebox box(&window);
+    QWindow* owner = nullptr;
+    test_support::on_next_modal([&](QWidget* modal) {
+        owner = modal->windowHandle()->transientParent();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    box.run(dialog_messagebox::warn, QStringLiteral("提示"), QStringLiteral("内容"), QString(), QString(),
+            QStringLiteral("确认"));
+    EXPECT_EQ(owner, window.windowHandle());
 }
 
 TEST_F(window_base_alone, zero_band_never_drags)

@@ -1,12 +1,16 @@
 // Paints every embedded image into a directory, the same bytes on every run.
 //   imagegen <output-dir> [--sheets <prefix>]
-// With --sheets it also writes <prefix>-<n>.png contact sheets for review.
+//   imagegen --app-icons <output-dir>
+// With --sheets it also writes <prefix>-<n>.png contact sheets for review;
+// --app-icons paints the product mark for the desktop's icon theme instead.
 
+#include "app_icons.h"
 #include "contact_sheet.h"
 #include "image_table.h"
 #include "text_font.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -46,24 +50,26 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool with_sheets = args.size() == 3 && args[1] == QLatin1String("--sheets");
-    if (args.size() != 1 && !with_sheets) {
-        std::fprintf(stderr, "usage: imagegen <output-dir> [--sheets <prefix>]\n");
+    const bool app_icons = args.size() == 2 && args[0] == QLatin1String("--app-icons");
+    if (args.size() != 1 && !with_sheets && !app_icons) {
+        std::fprintf(stderr, "usage: imagegen <output-dir> [--sheets <prefix>]\n"
+                             "       imagegen --app-icons <output-dir>\n");
         return 2;
     }
     if (!imagegen::text_font_installed()) {
         std::fprintf(stderr, "imagegen: the font \"%s\" is not installed\n", imagegen::text_family);
         return 1;
     }
-    const QDir out(args[0]);
-    if (!out.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "imagegen: cannot create %s\n", qPrintable(args[0]));
-        return 1;
-    }
-
+    const QDir out(app_icons ? args[1] : args[0]);
     std::vector<imagegen::named_image> rendered;
-    for (const auto& spec : imagegen::image_table()) {
+    for (const auto& spec : app_icons ? imagegen::app_icon_table() : imagegen::image_table()) {
+        const QString path = out.filePath(spec.name);
+        if (!QDir().mkpath(QFileInfo(path).path())) {
+            std::fprintf(stderr, "imagegen: cannot create the folder of %s\n", qPrintable(path));
+            return 1;
+        }
         rendered.emplace_back(spec.name, render(spec));
-        if (!save(rendered.back().second, out.filePath(spec.name)))
+        if (!save(rendered.back().second, path))
             return 1;
     }
     if (with_sheets) {

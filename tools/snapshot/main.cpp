@@ -2,12 +2,14 @@
 // can be looked at without a display: the main window on each of its pages
 // and the message box of each icon kind, then the settings page before and
 // after installing the engine and the module page with installed and not
-// installed rows. Usage: velquin_snapshot [out-dir] (default: the snapshots
+// installed rows, and the main window and a message box in both frames of
+// the window base (shadow, plain). Usage: velquin_snapshot [out-dir] (default: the snapshots
 // directory of the build tree). It runs in a temporary HOME, so the user's
 // data root is never touched, and fetches from the local download server
 // serving the build's download tree, never from the network.
 
 #include "app/download_server.h"
+#include "tools/snapshot/frame_shots.h"
 #include "tools/snapshot/log_shots.h"
 #include "tools/snapshot/save_shot.h"
 #include "tools/snapshot/website_shots.h"
@@ -208,11 +210,12 @@ int main(int argc, char** argv)
         return 1;
     const bool main_saved = shoot_main_window(out);
     const bool boxes_saved = shoot_message_boxes(out);
+    const bool frames_saved = shoot_frames(out);
     const bool setting_saved = shoot_setting_page(out);
     const bool module_saved = shoot_module_page(out);
     const bool logs_saved = shoot_logs(out);
     const bool websites_saved = shoot_websites(out);
     server.terminate();
     server.waitForFinished(5000);
-    return main_saved && boxes_saved && setting_saved && module_saved && logs_saved && websites_saved ? 0 : 1;
+    return main_saved && boxes_saved && frames_saved && setting_saved && module_saved && logs_saved && websites_saved ? 0 : 1;
 }
