@@ -5,7 +5,7 @@
 #include "engine/http_server.h"
 #include "engine/site_config.h"
 #include "engine/site_log.h"
-#include "tools/common/serve_until_signal.h"
+#include "tools/common/stop_signals.h"
 #include "tools/common/whole_file.h"
 
 #include <csignal>
@@ -29,16 +29,6 @@ fs::path core_dir()
 {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
-}
-
-void wait_for_stop_signal()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    int signal_number = 0;
-    sigwait(&set, &signal_number);
 }
 
 } // namespace
@@ -77,7 +67,7 @@ int main(int argc, char** argv)
         addresses += (addresses.empty() ? "" : ", ") + address;
     log.write(engine::log_type::success, "site started at " + addresses);
 
-    wait_for_stop_signal();
+    tools::wait_for_stop_signal();
     server.stop();
     log.write(engine::log_type::info, "site stopped");
     log.flush();

@@ -1,6 +1,6 @@
 // The product as a user meets it on a fresh machine. The manager runs
 // in-process as its start-up builds it (offscreen), driven through its
-// pages, dialogs and message boxes; the engine it installs is the stand-in
+// pages, dialogs and message boxes; the engine it installs is the project's
 // engine and the download server is the local one, both run as the real
 // programs, serving a download tree published for the test. One flow, stage
 // by stage: each stage relies on the ones before it.

@@ -125,46 +125,44 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
 
 TEST_F(velquin_engine, slow_pages_hold_neither_the_server_nor_each_other)
 {
-    write_file("www/slow.lua", "sleep(2)\nprint('slow')\n");
-    write_file("www/spin.lua", "local t = os.clock()\nwhile os.clock() - t < 2 do end\nprint('spun')\n");
+    // Each slow page marks that it runs, then waits for the gate: 10 that
+    // sleep and 2 that keep their worker busy. None can end before the
+    // test opens the gate, so all 12 marks prove they run side by side.
+    const std::string marks = path("marks") + "/";
+    const std::string gate = path("gate");
+    fs::create_directories(marks);
+    const std::string mark = "io.open('" + marks + "' .. request.query.n, 'w'):close()\n";
+    write_file("www/slow.lua", mark + "while not io.open('" + gate + "') do sleep(0.05) end\nprint('slow')\n");
+    write_file("www/spin.lua", mark + "while not io.open('" + gate + "') do end\nprint('spun')\n");
     write_file("www/fast.lua", "print('fast')\n");
     start_and_wait_until_serving();
 
-    const auto began = std::chrono::steady_clock::now();
-    std::atomic<int> slow_done{0};
     std::atomic<int> slow_ok{0};
     std::vector<std::thread> clients;
     for (int i = 0; i < 12; ++i)
         clients.emplace_back([&, i] {
             auto http = client();
             http.set_read_timeout(30s);
-            const auto result = http.Get(i < 10 ? "/slow.lua" : "/spin.lua");
+            const auto result = http.Get((i < 10 ? "/slow.lua?n=" : "/spin.lua?n=") + std::to_string(i));
             if (result && result->status == 200 && (result->body == "slow\n" || result->body == "spun\n"))
                 ++slow_ok;
-            ++slow_done;
         });
-    // Every slow page has started: the engine logged where each one maps.
-    ASSERT_TRUE(wait_until([&] {
-        int started = 0;
-        for (const auto& row : log_rows())
-            started += row.type == 5
-                && (row.content.find("GET /slow.lua ->") == 0 || row.content.find("GET /spin.lua ->") == 0);
-        return started == 12;
-    }));
+    const auto running = [&] {
+        return std::distance(fs::directory_iterator(marks), fs::directory_iterator());
+    };
+    const bool all_running = wait_until([&] { return running() == 12; }, 20s);
     const auto file = client().Get("/");
     const auto page = client().Get("/fast.lua");
-    const int finished_meanwhile = slow_done;
+    write_file("gate", "open");
     for (auto& thread : clients)
         thread.join();
 
+    EXPECT_TRUE(all_running) << running() << " slow pages ran at once";
     ASSERT_TRUE(file);
     EXPECT_EQ(200, file->status);
     ASSERT_TRUE(page);
     EXPECT_EQ("fast\n", page->body);
-    EXPECT_EQ(0, finished_meanwhile) << "the fast requests waited for the slow pages";
     EXPECT_EQ(12, slow_ok);
-    // Side by side, not one after another (that would take 24 s).
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 12s);
 }
 
 TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_error)

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's log table, as the engine creates it in each site's log.db.
-// The stand-in engine makes it, and what fills a log database in tests,
+// The engine makes it, and what fills a log database in tests,
 // benchmarks and snapshots makes the same table.
 
 namespace tools {

@@ -12,29 +12,8 @@
 
 namespace tools {
 
-namespace {
-
-sigset_t stop_signals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    return set;
-}
-
-} // namespace
-
-void block_stop_signals()
-{
-    const sigset_t set = stop_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 int serve_until_signal(httplib::Server& server, const std::function<void()>& before_stop)
 {
-    const sigset_t waited = stop_signals();
-
     // Whoever sets it first decides how the server ended.
     std::atomic<bool> stopping{false};
     std::atomic<bool> listened{false};
@@ -45,8 +24,7 @@ int serve_until_signal(httplib::Server& server, const std::function<void()>& bef
             kill(getpid(), SIGTERM); // wakes the wait below
     });
 
-    int signal_number = 0;
-    sigwait(&waited, &signal_number);
+    const int signal_number = wait_for_stop_signal();
     const bool by_signal = !stopping.exchange(true);
     if (before_stop)
         before_stop();

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a bound HTTP server until SIGTERM or SIGINT asks it to end.
 
+#include "tools/common/stop_signals.h"
+
 #include <functional>
 
 namespace httplib {
@@ -8,12 +10,6 @@ class Server;
 }
 
 namespace tools {
-
-// Blocks SIGTERM and SIGINT in the calling thread. Call it first thing in
-// main, before any other thread starts, so that every thread inherits the
-// mask and a signal waits for serve_until_signal instead of killing the
-// process half-way through start-up.
-void block_stop_signals();
 
 // Runs `server.listen_after_bind()` on a thread, waits for SIGTERM or SIGINT
 // (blocked beforehand with block_stop_signals), calls `before_stop` (to wake
