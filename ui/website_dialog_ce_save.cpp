@@ -123,7 +123,9 @@ bool website_dialog_ce::check_name(const QString& name)
                                          QStringLiteral("取消"));
         if (answer != 1)
             return false;
-        tarn::remove_dir(tarn::utf8_to_local(leftover.toUtf8().toStdString()));
+        // Kept, it would hand its old logs and sessions to the new site.
+        if (!tarn::remove_dir(tarn::utf8_to_local(leftover.toUtf8().toStdString())))
+            return refuse(QStringLiteral("删除同名配置失败"), leftover);
     }
 
     if (website_manager::instance()->name_exists(name, site->id))
