@@ -162,6 +162,11 @@ rule_message leftover_question()
     return {QStringLiteral("是否删除已存在的同名配置"), QStringLiteral("继续将删除同名网站的配置文件")};
 }
 
+rule_message leftover_removal_failed(const QString& dir)
+{
+    return {QStringLiteral("删除同名配置失败"), dir};
+}
+
 site_name_check check_site_name(const QString& name, website_manager& registry)
 {
     site_name_check check;

@@ -81,6 +81,8 @@ struct site_name_check {
 
 // Shown when the user is asked about a leftover directory.
 rule_message leftover_question();
+// Shown when that directory cannot be moved to the Trash; the save stops.
+rule_message leftover_removal_failed(const QString& dir);
 
 site_name_check check_site_name(const QString& name, website_manager& registry);
 

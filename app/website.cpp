@@ -24,12 +24,14 @@ config_map website::load_config()
 
 bool website::save_config(const config_map& map)
 {
-    {
-        std::lock_guard<std::mutex> lock(config_mutex_);
-        config_ = map;
-    }
     tarn::create_dirs(config_dir());
-    return ini_save(config_path(), map);
+    // The cache takes only what is on disk: the list, the guard and the
+    // next start must not use values the user was told were not saved.
+    if (!ini_save(config_path(), map))
+        return false;
+    std::lock_guard<std::mutex> lock(config_mutex_);
+    config_ = map;
+    return true;
 }
 
 config_map website::cached_config()

@@ -57,8 +57,9 @@ public:
     // holds fewer than 5 entries; otherwise the file is read again only by
     // `load_config`.
     config_map load_config();
-    // Replaces the cache, creates the site config directory when missing and
-    // writes the file; false when the file could not be written.
+    // Creates the site config directory when missing, writes the file and
+    // then replaces the cache; false when the file could not be written,
+    // the cache then keeping what it held.
     bool save_config(const config_map& map);
     // One value; empty when missing.
     QString config_value(const QString& key);

@@ -28,8 +28,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 8) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(listener_, 8) != 0
+            || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             std::perror("loopback server");
             std::abort();
         }
@@ -68,8 +69,7 @@ private:
             // Drain before closing: closing with unread bytes would reset
             // the connection and drop the answer on the client's side.
             char scrap[4096];
-            while (recv(fd, scrap, sizeof scrap, 0) > 0) {
-            }
+            while (recv(fd, scrap, sizeof scrap, 0) > 0) {}
             close(fd);
         }
     }

@@ -17,8 +17,8 @@ bool savable(const config_map& map)
 {
     for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
         const QString& key = entry.key();
-        if (key.count('/') != 1 || QString::fromUtf8(key.toUtf8()) != key ||
-            QString::fromUtf8(entry.value().toUtf8()) != entry.value())
+        if (key.count('/') != 1 || QString::fromUtf8(key.toUtf8()) != key
+            || QString::fromUtf8(entry.value().toUtf8()) != entry.value())
             return false;
     }
     return true;

@@ -34,11 +34,11 @@ void check_url(const std::string& text)
         fail("host with a delimiter", text);
     if (url.port == 0 || url.path.empty() || url.path[0] != '/' || url.path.find('#') != std::string::npos)
         fail("bad port or path", text);
-    const std::string again_text = std::string(url.secure ? "https://" : "http://") + tarn::host_in_header(url.host) +
-                                   ":" + std::to_string(url.port) + url.path;
+    const std::string again_text = std::string(url.secure ? "https://" : "http://") + tarn::host_in_header(url.host)
+        + ":" + std::to_string(url.port) + url.path;
     tarn::http_url again;
-    if (!tarn::parse_http_url(again_text, again, error) || again.host != url.host || again.port != url.port ||
-        again.path != url.path || again.secure != url.secure)
+    if (!tarn::parse_http_url(again_text, again, error) || again.host != url.host || again.port != url.port
+        || again.path != url.path || again.secure != url.secure)
         fail("URL written out reads differently", text);
 }
 

@@ -31,8 +31,8 @@ bool is_host_name(const std::string& text)
 
 bool read_port(const std::string& text, std::uint16_t& port)
 {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (text.empty() || text.size() > 5
+        || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return false;
     const unsigned long value = std::stoul(text);
     if (value < 1 || value > 65535)

@@ -80,7 +80,11 @@ void website_dialog_ce::on_btn_ok_clicked()
                                          question_text.description, QStringLiteral("删除"), QStringLiteral("取消"));
         if (answer != dialog_messagebox::first_button)
             return;
-        tarn::remove_dir(tarn::utf8_to_local(name.leftover_dir.toUtf8().toStdString()));
+        // Kept, it would hand its old logs and sessions to the new site.
+        if (!tarn::remove_dir(tarn::utf8_to_local(name.leftover_dir.toUtf8().toStdString()))) {
+            refuse(leftover_removal_failed(name.leftover_dir));
+            return;
+        }
     }
 
     const site_form_check checked = check_site_form(form, registry);

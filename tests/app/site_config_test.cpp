@@ -120,6 +120,21 @@ TEST_F(site_config, save_config_creates_the_site_directory_and_reports_a_failed_
     EXPECT_FALSE(site->save_config({{"website/dir", "/www"}}));
 }
 
+TEST_F(site_config, a_failed_write_leaves_the_cache_with_the_saved_values)
+{
+    const config_map saved{{"website/dir", "/one"}, {"website/domain", "a.test"}, {"a.test/port", "1"},
+                           {"log/enable", "0"}, {"mgr/watch_dog", "1"}};
+    ASSERT_TRUE(site->save_config(saved));
+    QFile::remove(site->config_path());
+    QDir().mkpath(site->config_path());
+    config_map unsaved = saved;
+    unsaved["website/dir"] = "/two";
+    unsaved["mgr/watch_dog"] = "0";
+    EXPECT_FALSE(site->save_config(unsaved));
+    EXPECT_EQ("/one", site->site_dir());
+    EXPECT_EQ("1", site->config_value("mgr/watch_dog"));
+}
+
 TEST_F(site_config, a_full_cache_is_read_from_disk_only_by_load_config)
 {
     const config_map five{{"website/dir", "/one"}, {"website/domain", "a.test"}, {"a.test/port", "1"},

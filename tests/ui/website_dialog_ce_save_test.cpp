@@ -276,6 +276,19 @@ TEST_F(site_editor_save, a_leftover_directory_of_the_same_name_is_removed_only_w
     EXPECT_TRUE(QFileInfo(trashed + "/log").isDir());
 }
 
+TEST_F(site_editor_save, a_leftover_directory_that_cannot_be_trashed_stops_the_save)
+{
+    const QString leftover = root() + "/site/77";
+    ASSERT_TRUE(QDir().mkpath(leftover + "/log"));
+    // A file where the Trash belongs: nothing can be moved there.
+    touch(".local/share/Trash");
+    const outcome result = create([](editor_view& e) { e.name->setText("77"); }, {1});
+    const shown_box question{"是否删除已存在的同名配置", "继续将删除同名网站的配置文件"};
+    EXPECT_EQ(result.boxes, (std::vector<shown_box>{question, {"删除同名配置失败", leftover}}));
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(QFileInfo::exists(leftover + "/log"));
+}
+
 TEST_F(site_editor_save, the_directory_of_a_registered_site_is_never_removed_nor_asked_about)
 {
     const auto alpha = make_plain_site("alpha");

@@ -90,7 +90,7 @@ TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_li
     ASSERT_EQ(count_text(), count_line(2, 2));
 
     ASSERT_TRUE(site->start()) << site->last_error();
-    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::seconds(2))) << count_text().toStdString();
     EXPECT_TRUE(status_switch(0)->property("started").toBool());
 
     ASSERT_EQ(::kill(static_cast<pid_t>(site->cached_pid.load()), SIGKILL), 0);

@@ -92,12 +92,12 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     ASSERT_TRUE(wait_until([&] {
         registry().monitor_pass();
         return !site->keep_running;
-    }, std::chrono::milliseconds(30000)));
+    }, std::chrono::seconds(30)));
     const auto given_up = test_support::stand_in_launches(site->config_dir()).size();
     EXPECT_EQ(given_up, 6u);
 
     // The status refresh shows it within its second.
-    ASSERT_TRUE(wait_until([&] { return failure->isVisibleTo(cell(0)); }, std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(wait_until([&] { return failure->isVisibleTo(cell(0)); }, std::chrono::seconds(2)));
     EXPECT_EQ(failure->text(), QStringLiteral("启动失败"));
     EXPECT_EQ(failure->toolTip(), QStringLiteral("启动失败：lua: init.lua:3: syntax error"));
     EXPECT_EQ(status_switch(0)->toolTip(), failure->toolTip());
