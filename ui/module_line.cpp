@@ -9,9 +9,8 @@
 #include "ui/download_bytes.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_module_line.h"
+#include "ui/module_icon.h"
 #include "ui/unzip_bytes.h"
-
-#include <QPixmap>
 
 #include <thread>
 
@@ -87,12 +86,7 @@ void module_line::start_download(const std::string& url, std::uint64_t min_bytes
 
 void module_line::slot_icon_download(QByteArray arr)
 {
-    QPixmap icon;
-    if (arr.isEmpty())
-        icon.load(QStringLiteral("://icon_module_35_35.png"));
-    else
-        icon.loadFromData(arr);
-    ui->label_icon->setPixmap(icon);
+    ui->label_icon->setPixmap(module_icon(arr));
 }
 
 void module_line::_on_btn_install_clicked()

@@ -10,6 +10,7 @@
 #include "ui/module_entry.h"
 #include "ui/module_line.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -280,6 +281,72 @@ TEST_F(modules, row_shows_an_icon_of_64_bytes_and_the_default_one_otherwise)
             EXPECT_EQ(shown.size(), QSize(1, static_cast<int>(c.size) - 12)) << c.name;
         else
             EXPECT_EQ(shown, default_icon) << c.name;
+    }
+}
+
+// The head of a PNG image (signature and IHDR) declaring width x height,
+// with the start of a pixel data chunk that holds nothing.
+std::string png_head(std::uint32_t width, std::uint32_t height)
+{
+    const auto big_endian = [](std::uint32_t value) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xff);
+        return bytes;
+    };
+    const std::string chunk = "IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x06\0\0\0", 5);
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : chunk) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    // The start of the pixel data, as far as a reader looks before it knows
+    // the size.
+    return "\x89PNG\r\n\x1a\n" + big_endian(13) + chunk + big_endian(~crc) + big_endian(64) + "IDAT"
+        + std::string(68, '\0');
+}
+
+std::string png_of(int width, int height)
+{
+    // Varied pixels, so that even a thin image stays over the 63 bytes
+    // below which an icon is not taken at all.
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// An icon's declared size is read before it is decoded: a head that
+// declares 50000 x 50000 gets the default icon, never a decoding attempt
+// (which, with no pixel data, would leave no picture at all).
+TEST_F(modules, row_refuses_an_icon_declared_larger_than_1024_pixels_a_side)
+{
+    const QImage default_icon = QPixmap(QStringLiteral("://icon_module_35_35.png")).toImage();
+    const struct {
+        const char* name;
+        std::string bytes;
+        QSize shown; // empty: the default icon
+    } cases[] = {
+        {"50000 x 50000 head", png_head(50000, 50000), QSize()},
+        {"1025 x 1", png_of(1025, 1), QSize()},
+        {"1 x 1025", png_of(1, 1025), QSize()},
+        {"1024 x 1024", png_of(1024, 1024), QSize(1024, 1024)},
+    };
+    for (const auto& c : cases) {
+        server.put("/m/1/icon.pgm", c.bytes);
+        module_line row(entry("1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000)) << c.name;
+        const QImage shown = child<QLabel>(&row, "label_icon")->pixmap(Qt::ReturnByValue).toImage();
+        if (c.shown.isEmpty())
+            EXPECT_EQ(shown, default_icon) << c.name;
+        else
+            EXPECT_EQ(shown.size(), c.shown) << c.name;
     }
 }
 
