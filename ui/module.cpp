@@ -13,9 +13,13 @@
 #include <QHeaderView>
 #include <QUrl>
 
-module::module() : QWidget(nullptr), ui(new Ui::module)
+#include <new>
+#include <thread>
+
+module::module() : QWidget(nullptr), ui(new Ui::module), link(std::make_shared<worker_link<module>>(this))
 {
     ui->setupUi(this);
+    connect(this, &module::sig_catalogue_download, this, &module::slot_catalogue_download, Qt::QueuedConnection);
     setup_table();
     connect(ui->checkBox_luamodule, &QCheckBox::stateChanged, this, &module::rebuild_rows);
     connect(ui->checkBox_other, &QCheckBox::stateChanged, this, &module::rebuild_rows);
@@ -27,6 +31,7 @@ module::module() : QWidget(nullptr), ui(new Ui::module)
 
 module::~module()
 {
+    link->cut();
     delete ui;
 }
 
@@ -39,17 +44,36 @@ void module::setup_table()
 
 void module::load_catalogue()
 {
-    tarn::http_client client;
-    if (!client.get(tarn::download_server::module_catalogue_url())) {
-        // Once the main window is up, so that the box can centre on it.
+    std::thread([link = link] {
+        bool fetched = false;
+        QByteArray body;
+        try {
+            tarn::http_client client;
+            client.set_body_limit(tarn::download_server::max_document_bytes);
+            fetched = client.get(tarn::download_server::module_catalogue_url());
+            if (fetched)
+                body = QByteArray(client.body().data(), static_cast<int>(client.body().length()));
+        } catch (const std::bad_alloc&) {
+            fetched = false;
+        }
+        link->deliver([&](module& page) { emit page.sig_catalogue_download(fetched, body); });
+    }).detach();
+}
+
+void module::slot_catalogue_download(bool fetched, QByteArray body)
+{
+    catalogue_settled = true;
+    if (!fetched) {
+        // A second later, as it always came.
         QTimer::singleShot(1000, this, [] {
             dialog_messagebox::show_error(tarn::find_object("ui_main"), QStringLiteral("扩展模块加载失败"),
                                           QStringLiteral("请检查本地网络或稍后再试"));
         });
         return;
     }
-    // Text that is not JSON leaves the catalogue empty: no rows.
-    catalogue.parse(client.body().data(), client.body().length());
+    // Text that is not JSON leaves the catalogue empty: no rows. The status
+    // is not looked at.
+    catalogue.parse(body.constData(), static_cast<std::size_t>(body.size()));
     rebuild_rows();
 }
 
@@ -65,6 +89,9 @@ std::vector<std::string> module::shown_groups() const
 
 void module::rebuild_rows()
 {
+    // The placeholder rows stay until the catalogue's download has ended.
+    if (!catalogue_settled)
+        return;
     const std::vector<std::string> groups = shown_groups();
     std::size_t count = 0;
     for (const std::string& group : groups)

@@ -1,13 +1,18 @@
 #pragma once
 // The extension module page (third page of the main window): the download
 // server's module catalogue, one row per module, filtered by group, with the
-// number of installed modules counted every second.
+// number of installed modules counted every second. The catalogue is
+// fetched on a detached worker thread, so that the main window never waits
+// for the network; until it arrives the table holds five empty rows.
 
 #include "tarn/json.h"
+#include "ui/worker_link.h"
 
+#include <QByteArray>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +24,16 @@ class module : public QWidget {
     Q_OBJECT
 
 public:
-    // Downloads the catalogue before it returns.
+    // Starts the catalogue's download and returns at once.
     module();
     ~module() override;
+
+signals:
+    // From the catalogue worker: whether a complete answer came, and its body.
+    void sig_catalogue_download(bool fetched, QByteArray body);
+
+private slots:
+    void slot_catalogue_download(bool fetched, QByteArray body);
 
 private:
     void setup_table();
@@ -35,4 +47,6 @@ private:
     Ui::module* ui;
     QTimer timer;
     tarn::json catalogue;
+    bool catalogue_settled = false;
+    std::shared_ptr<worker_link<module>> link;
 };

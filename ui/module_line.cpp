@@ -12,11 +12,20 @@
 #include "ui/module_icon.h"
 #include "ui/unzip_bytes.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <thread>
 
 namespace {
 
 const char* const retry_later = "请检查本地联网状态后稍后重试。";
+
+bool is_web_url(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
 
 void show_error(const char* content, const char* description)
 {
@@ -31,17 +40,28 @@ module_line::module_line(const module_entry& entry)
       link(std::make_shared<worker_link<module_line>>(this))
 {
     ui->setupUi(this);
-    ui->label_doc->setOpenExternalLinks(true);
+    // The catalogue names the documentation: only web pages are opened,
+    // never files or other programs' URL handlers.
+    connect(ui->label_doc, &QLabel::linkActivated, this, [](const QString& link) {
+        const QUrl url(link);
+        if (is_web_url(url))
+            QDesktopServices::openUrl(url);
+    });
     connect(this, &module_line::sig_icon_download, this, &module_line::slot_icon_download, Qt::QueuedConnection);
     connect(this, &module_line::sig_file_download, this, &module_line::slot_file_download, Qt::QueuedConnection);
     connect(ui->btn_install, &QPushButton::clicked, this, &module_line::_on_btn_install_clicked);
     ui->label_name->setText(entry.name);
     ui->label_dir->setText(entry.desc);
-    // The URL comes from the catalogue: escaped so that it stays one link.
-    ui->label_doc->setText(QStringLiteral("<html><head/><body><p><a href=\"")
-                           + QString::fromStdString(entry.doc).toHtmlEscaped()
-                           + QStringLiteral("\"><span style=\"text-decoration: underline; "
-                                            "color:rgb(20, 170, 244);\">文档</span></a></p></body></html>"));
+    // The URL comes from the catalogue: escaped so that it stays one link,
+    // and no link at all unless it names a web page.
+    const QString doc = QString::fromStdString(entry.doc);
+    if (is_web_url(QUrl(doc)))
+        ui->label_doc->setText(QStringLiteral("<html><head/><body><p><a href=\"") + doc.toHtmlEscaped()
+                               + QStringLiteral("\"><span style=\"text-decoration: underline; "
+                                                "color:rgb(20, 170, 244);\">文档</span></a></p></body></html>"));
+    else
+        ui->label_doc->setText(QStringLiteral("<html><head/><body><p><span style=\"color:rgb(117, 117, 117);\">"
+                                              "文档</span></p></body></html>"));
     start_download(entry.icon, tarn::download_server::min_icon_bytes, &module_line::sig_icon_download);
     refresh();
 }

@@ -117,7 +117,11 @@ bool send_text(int fd, const std::string& text)
     return true;
 }
 
-refusing_port::refusing_port() : fd_(bind_loopback(port_)) {}
+refusing_port::refusing_port(bool listening) : fd_(bind_loopback(port_))
+{
+    if (listening && fd_ >= 0)
+        listen(fd_, 16);
+}
 
 refusing_port::~refusing_port()
 {

@@ -117,6 +117,14 @@ protected:
         return names;
     }
 
+    // The catalogue arrives from a worker; until then the table holds five
+    // empty rows.
+    static void wait_for_catalogue(module& page)
+    {
+        auto* table = child<QTableWidget>(&page, "tableWidget");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() != 5 || table->cellWidget(0, 0); }, 10000));
+    }
+
     static bool all_icons_shown(QTableWidget* table)
     {
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -171,6 +179,7 @@ TEST_F(modules, page_lists_velquin_always_and_lua_and_other_while_ticked)
                    + "\"velquin\": [" + entry_json("11", "v1") + ", " + entry_json("12", "v2") + "], \"misc\": ["
                    + entry_json("41", "x") + "]}");
     module page;
+    wait_for_catalogue(page);
     auto* table = child<QTableWidget>(&page, "tableWidget");
     auto* lua = child<QCheckBox>(&page, "checkBox_luamodule");
     auto* other = child<QCheckBox>(&page, "checkBox_other");
@@ -200,12 +209,33 @@ TEST_F(modules, page_lists_velquin_always_and_lua_and_other_while_ticked)
     }
 }
 
+TEST_F(modules, page_keeps_five_empty_rows_until_the_catalogue_arrives)
+{
+    server.put("/module/module.json", "{\"velquin\": [" + entry_json("11", "v1") + "], \"other\": ["
+                                          + entry_json("31", "o1") + "]}");
+    server.hold("/module/module.json");
+    module page;
+    auto* table = child<QTableWidget>(&page, "tableWidget");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested("/module/module.json") == 1; }, 10000));
+    // A filter changed meanwhile has nothing to rebuild from yet.
+    child<QCheckBox>(&page, "checkBox_other")->setChecked(true);
+    EXPECT_EQ(table->rowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(table->cellWidget(row, 0), nullptr);
+
+    server.release();
+    wait_for_catalogue(page);
+    EXPECT_EQ(row_names(table), (std::vector<std::string>{"v1", "o1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all_icons_shown(table); }, 10000));
+}
+
 TEST_F(modules, page_counts_an_install_directory_made_by_hand_as_installed)
 {
     ASSERT_TRUE(QDir().mkpath(install_dir("12")));
     server.put("/module/module.json",
                "{\"velquin\": [" + entry_json("11", "v1") + ", " + entry_json("12", "v2") + "]}");
     module page;
+    wait_for_catalogue(page);
     auto* table = child<QTableWidget>(&page, "tableWidget");
     EXPECT_FALSE(shows_installed(table->cellWidget(0, 0)));
     EXPECT_TRUE(shows_installed(table->cellWidget(1, 0)));
@@ -218,6 +248,7 @@ TEST_F(modules, page_with_a_catalogue_that_is_not_json_is_empty)
     server.put("/module/module.json", "<html>maintenance</html>");
     box_recorder recorder;
     module page;
+    wait_for_catalogue(page);
     EXPECT_EQ(child<QTableWidget>(&page, "tableWidget")->rowCount(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "label_top")->text() == count_line(0, 0); }, 3000));
     EXPECT_TRUE(recorder.boxes.empty());
@@ -359,10 +390,44 @@ TEST_F(modules, row_fills_in_its_module_and_documentation_link)
               QStringLiteral("<html><head/><body><p><a href=\"") + QString::fromStdString(server.url("/m/3/doc"))
                   + QStringLiteral("\"><span style=\"text-decoration: underline; color:rgb(20, 170, 244);\">文档"
                                    "</span></a></p></body></html>"));
-    EXPECT_TRUE(child<QLabel>(&row, "label_doc")->openExternalLinks());
     EXPECT_FALSE(row.is_installed());
     EXPECT_TRUE(switch_button(&row)->styleSheet().contains(QStringLiteral(":/switch_uninstalled.png")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+}
+
+// The catalogue names the documentation; only web pages are opened, by
+// the link and by whatever activates it.
+TEST_F(modules, row_opens_only_web_documentation)
+{
+    const struct {
+        std::string doc;
+        bool opened;
+    } cases[] = {
+        {"http://127.0.0.1:9/doc", true},
+        {"https://doc.example/module/3", true},
+        {"file:///etc/passwd", false},
+        {"velquin-handler://run?x=1", false},
+        {"mailto:someone@example.com", false},
+        {"http:relative", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        url_catcher http(QStringLiteral("http")), https(QStringLiteral("https")), file(QStringLiteral("file")),
+            handler(QStringLiteral("velquin-handler")), mailto(QStringLiteral("mailto"));
+        module_entry e = entry("3");
+        e.doc = c.doc;
+        module_line row(e);
+        auto* doc = child<QLabel>(&row, "label_doc");
+        EXPECT_FALSE(doc->openExternalLinks());
+        EXPECT_EQ(doc->text().contains(QStringLiteral("<a href=")), c.opened);
+        EXPECT_TRUE(doc->text().contains(QStringLiteral("文档")));
+        emit doc->linkActivated(QString::fromStdString(c.doc));
+        const std::size_t opened = http.urls.size() + https.urls.size() + file.urls.size() + handler.urls.size()
+            + mailto.urls.size();
+        EXPECT_EQ(opened, c.opened ? 1u : 0u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+    }
 }
 
 TEST_F(modules, row_unpacks_an_archive_of_1024_bytes_and_refuses_one_of_1023)
