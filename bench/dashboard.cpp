@@ -19,7 +19,7 @@
 #include "tarn/sqlite.h"
 #include "tools/common/log_schema.h"
 #include "ui/console.h"
-#include "ui/console_error_count.h"
+#include "app/console_error_count.h"
 #include "ui/form_fonts.h"
 #include "ui/website_dialog_log.h"
 

@@ -2,7 +2,7 @@
 // serves it, with its fault switches.
 
 #include "tarn/download_check.h"
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tarn/http_client.h"
 #include "tarn/json.h"
 #include "tests/support/temp_home.h"
@@ -348,7 +348,7 @@ TEST_F(local_download_server, the_manager_refuses_oversized_endless_and_altered_
     start({"--announce", package + "=2147483648", "--endless", "/module/module.json", "--corrupt",
            "/module/vq_greet/vq_greet.zip"});
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    namespace server = tarn::download_server;
+    namespace server = ::download_server;
 
     tarn::http_client oversized;
     oversized.set_body_limit(server::max_archive_bytes);

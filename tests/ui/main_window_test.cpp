@@ -1,7 +1,7 @@
 // The main window: its frame, navigation, page switching, the refreshes it
 // asks of the dashboard and settings pages, and the close confirmation.
 
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/loopback_tcp.h"
 #include "tests/support/scoped_env.h"
@@ -59,7 +59,7 @@ std::vector<bool> only(int index)
 TEST_F(main_window, is_shown_within_a_second_while_the_catalogue_address_never_answers)
 {
     const test_support::refusing_port black_hole(true);
-    const test_support::scoped_env download_url(tarn::download_server::download_url_variable,
+    const test_support::scoped_env download_url(download_server::download_url_variable,
                                                 "http://127.0.0.1:" + std::to_string(black_hole.port()));
     QElapsedTimer since;
     since.start();
