@@ -74,6 +74,7 @@ bool http_client::get(const std::string& url, const query_map& query, bool wait)
 {
     wait_for_response_ = wait;
     method_ = "GET";
+    listener_.reset_progress();
     std::string query_string;
     for (const auto& [name, value] : query)
         query_string += (query_string.empty() ? "" : "&") + name + "=" + value;
@@ -214,6 +215,7 @@ bool http_client::await_leaving(const std::atomic<int>& state, int value, std::u
     const std::uint64_t since = now_ms();
     while (state == value) {
         listener_.await_change([&state, value] { return state != value; }, poll_ms);
+        listener_.flush_progress();
         if (since + limit_ms < now_ms()) {
             set_last_error(timeout_error);
             abandon();

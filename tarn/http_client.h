@@ -61,8 +61,9 @@ public:
     void set_body_callback(http_client_listener::body_callback callback);
     void set_completion_callback(http_client_listener::event_callback callback);
     void set_parse_error_callback(http_client_listener::event_callback callback);
-    // Progress of each response body, on the network thread; at most one
-    // call per interval, and always one for the last bytes.
+    // Progress of each response body, on the network thread or the thread
+    // in get; at most one call per interval, always one for the last bytes,
+    // and one for bytes that came before the body stalled.
     void set_progress_callback(http_client_listener::progress_callback callback, std::uint64_t interval_ms = 100);
     // Bodies longer than `bytes` are refused (0: no limit): one announced
     // longer before any of it is read, one of unknown length as soon as it

@@ -52,9 +52,14 @@ int http_client_listener::on_message_begin()
     received = 0;
     status = 0;
     announced_length_ = 0;
-    reported_ = 0;
-    reported_at_ms_ = 0;
+    reset_progress();
     return http_continue;
+}
+
+void http_client_listener::reset_progress()
+{
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    progress_received_ = progress_total_ = reported_ = reported_at_ms_ = 0;
 }
 
 int http_client_listener::on_status_line(std::uint16_t code, const std::string&)
@@ -79,6 +84,10 @@ int http_client_listener::on_headers_complete()
     if (body_limit != 0 && announced_length_ > body_limit) {
         refusal = over_limit(body_limit);
         return http_abort;
+    }
+    {
+        std::lock_guard<std::mutex> lock(progress_mutex_);
+        progress_total_ = announced_length_;
     }
     // A body of known length gets its storage at once: growing by doubling
     // would copy and zero-fill it several times over. Beyond the limit the
@@ -120,7 +129,7 @@ bool http_client_listener::take_body(const char* bytes, std::size_t count)
                 body.append(bytes, count);
             received = after;
         }
-        report_progress(announced_length_ != 0 && received >= announced_length_);
+        report_progress(received, announced_length_ != 0 && received >= announced_length_);
     } catch (const std::bad_alloc&) {
         refusal = out_of_memory;
         return false;
@@ -131,16 +140,29 @@ bool http_client_listener::take_body(const char* bytes, std::size_t count)
     return true;
 }
 
-void http_client_listener::report_progress(bool last)
+void http_client_listener::report_progress(std::uint64_t received_now, bool last)
 {
-    if (!on_progress || received == reported_)
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    progress_received_ = received_now;
+    report_locked(last);
+}
+
+void http_client_listener::flush_progress()
+{
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    report_locked(false);
+}
+
+void http_client_listener::report_locked(bool last)
+{
+    if (!on_progress || progress_received_ == reported_)
         return;
     const std::uint64_t now = now_ms();
     if (!last && reported_at_ms_ != 0 && now < reported_at_ms_ + progress_interval_ms)
         return;
-    reported_ = received;
+    reported_ = progress_received_;
     reported_at_ms_ = now;
-    on_progress(received, announced_length_);
+    on_progress(progress_received_, progress_total_);
 }
 
 char* http_client_listener::body_space(std::size_t& room)
@@ -166,7 +188,7 @@ int http_client_listener::on_message_complete()
 {
     // A body of unknown length ends here: its last count is still due.
     try {
-        report_progress(true);
+        report_progress(received, true);
     } catch (const std::exception& error) {
         refusal = error.what();
         return http_abort;

@@ -2,9 +2,9 @@
 // Receives the notifications of both transports of one tarn::http_client on
 // their network threads and keeps the response: status, headers, body and
 // the connection and exchange states the client polls. It also enforces the
-// body limit and reports progress, both on the network thread. A body that
-// passes the limit or cannot be stored (allocation failure) fails the
-// exchange with `refusal` set; nothing is thrown to the network thread.
+// body limit on the network thread and reports progress. A body that passes
+// the limit or cannot be stored (allocation failure) fails the exchange with
+// `refusal` set; nothing is thrown to the network thread.
 
 #include "tarn/buffer.h"
 #include "tarn/http_header_value.h"
@@ -32,7 +32,9 @@ public:
         std::function<bool(const char*, std::uint64_t, std::uint64_t, std::uint64_t, http_client&)>;
     using event_callback = std::function<void(http_client&)>;
     // (body bytes received, announced total or 0 when unknown); called on the
-    // network thread, in order, never more often than the progress interval
+    // network thread as bytes arrive, or on the thread waiting in get while
+    // they do not (so that a stalled body still shows all that came), one
+    // call at a time, in order, never more often than the progress interval
     // but always once for the last bytes of a body.
     using progress_callback = std::function<void(std::uint64_t, std::uint64_t)>;
 
@@ -79,12 +81,22 @@ public:
     // network thread wakes it at every change of the two states, so a
     // client sees the change at once rather than at its next poll.
     void await_change(const std::function<bool()>& done, std::uint64_t ms);
+    // Reports bytes that arrived since the last report, when the interval
+    // allows; called by the waiting client.
+    void flush_progress();
+    // Forgets the last response's count, so that waiting for the next one
+    // never reports it; called before each request.
+    void reset_progress();
 
 private:
     bool cancelled() const;
     // Stores or hands over one piece of the body; false with `refusal` set.
     bool take_body(const char* bytes, std::size_t count);
-    void report_progress(bool last);
+    void report_progress(std::uint64_t received_now, bool last);
+    void report_locked(bool last);
+    std::mutex progress_mutex_;
+    std::uint64_t progress_received_ = 0; // under progress_mutex_, as the rest
+    std::uint64_t progress_total_ = 0;
     std::uint64_t reported_ = 0;
     std::uint64_t reported_at_ms_ = 0;
     void state_changed();

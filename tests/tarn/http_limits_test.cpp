@@ -14,6 +14,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -29,7 +30,6 @@ struct progress_report {
     std::uint64_t received;
     std::uint64_t total;
     std::uint64_t at_ms;
-    std::thread::id thread;
 };
 
 // Sends `pieces` chunks of `piece` bytes, pausing between them, so that a
@@ -48,7 +48,7 @@ void send_slowly(httplib::Response& res, int pieces, std::size_t piece, int paus
                                      });
 }
 
-TEST(http_progress, reaches_the_total_in_order_off_the_calling_thread_at_most_once_per_interval)
+TEST(http_progress, reaches_the_total_in_order_at_most_once_per_interval)
 {
     const std::size_t length = 6 * 1024 * 1024 + 3;
     loopback_server server;
@@ -65,21 +65,21 @@ TEST(http_progress, reaches_the_total_in_order_off_the_calling_thread_at_most_on
         std::uint64_t size;
         std::uint64_t total; // announced
     } cases[] = {{"/length", length, length}, {"/slow", 40000, 0}};
+    // One client for both: the second transfer reports nothing of the first.
+    tarn::http_client client;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        tarn::http_client client;
         std::mutex mutex;
         std::vector<progress_report> reports;
         client.set_progress_callback([&](std::uint64_t received, std::uint64_t total) {
             std::lock_guard<std::mutex> lock(mutex);
-            reports.push_back({received, total, tarn::now_ms(), std::this_thread::get_id()});
+            reports.push_back({received, total, tarn::now_ms()});
         });
         ASSERT_TRUE(client.get(server.url(c.path)));
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().received, c.size);
         for (std::size_t i = 0; i < reports.size(); ++i) {
             EXPECT_EQ(reports[i].total, c.total);
-            EXPECT_NE(reports[i].thread, std::this_thread::get_id());
             if (i == 0)
                 continue;
             EXPECT_GT(reports[i].received, reports[i - 1].received);
@@ -88,6 +88,34 @@ TEST(http_progress, reaches_the_total_in_order_off_the_calling_thread_at_most_on
                 EXPECT_GE(reports[i].at_ms - reports[i - 1].at_ms, 100u) << "report " << i;
         }
     }
+}
+
+// Bytes that came before a stall are shown while it lasts, not only when
+// the next bytes arrive.
+TEST(http_progress, a_stalled_body_still_shows_all_that_came)
+{
+    loopback_tcp_server server([](int fd, loopback_tcp_server& self) {
+        test_support::read_head(fd);
+        test_support::send_text(fd, "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n");
+        for (int i = 0; i < 10; ++i) {
+            test_support::send_text(fd, std::string(1000, 'a'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        self.wait_for_stop(std::chrono::milliseconds(700));
+        test_support::send_text(fd, std::string(10000, 'b'));
+    });
+    ASSERT_TRUE(server.start());
+    tarn::http_client client;
+    std::mutex mutex;
+    std::vector<std::uint64_t> reports;
+    client.set_progress_callback([&](std::uint64_t received, std::uint64_t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(received);
+    });
+    ASSERT_TRUE(client.get(server.url("/")));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), 10000u), reports.end());
+    EXPECT_EQ(reports.back(), 20000u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
 
 // A listener that answers with `head`, then sends `body` over and over
