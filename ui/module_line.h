@@ -8,9 +8,11 @@
 #include "ui/worker_link.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,13 +31,18 @@ public:
     bool is_installed() const { return installed; }
 
 signals:
-    // From the workers: the bytes fetched, or empty bytes on failure.
+    // From the workers: the bytes fetched, or empty bytes on failure (with,
+    // for an archive that was refused, the reason).
     void sig_icon_download(QByteArray arr);
-    void sig_file_download(QByteArray arr);
+    void sig_file_download(QByteArray arr, QString refusal);
+    // From the network thread, at most ten times a second: the archive's
+    // bytes received and its announced length (0 when unknown).
+    void sig_progress(qint64 received, qint64 total);
 
 private slots:
     void slot_icon_download(QByteArray arr);
-    void slot_file_download(QByteArray arr);
+    void slot_file_download(QByteArray arr, QString refusal);
+    void slot_progress(qint64 received, qint64 total);
 
 private:
     void refresh();
@@ -43,8 +50,9 @@ private:
     void _on_btn_install_clicked();
     void install();
     void uninstall();
-    // Fetches on a detached worker and hands the bytes over through `done`.
-    void start_download(const std::string& url, std::uint64_t min_bytes, void (module_line::*done)(QByteArray));
+    // Runs `work` on a detached worker; it hands its result to the row
+    // through the link.
+    void start_worker(std::function<void(worker_link<module_line>&)> work);
     // In the system code page.
     std::string install_dir() const;
 

@@ -11,6 +11,7 @@
 #include "ui/dialog_messagebox.h"
 #include "app/download_bytes.h"
 #include "ui/forms/ui_setting.h"
+#include "ui/install_progress.h"
 #include "app/unzip_bytes.h"
 
 #include <QFile>
@@ -50,6 +51,7 @@ setting::setting()
 {
     ui->setupUi(this);
     connect(this, &setting::sig_file_download, this, &setting::slot_file_download, Qt::QueuedConnection);
+    connect(this, &setting::sig_progress, this, &setting::slot_progress, Qt::QueuedConnection);
     connect(ui->btn_velquin_install, &QPushButton::clicked, this, &setting::_on_btn_velquin_install_clicked);
     refresh();
 }
@@ -99,31 +101,45 @@ void setting::start_download()
 {
     std::thread([link = link] {
         QString version;
-        QByteArray package;
+        package_download package;
         {
             tarn::http_client client;
+            client.set_body_limit(download_server::max_document_bytes);
             if (client.get(download_server::engine_info_url())) {
                 // The status is not looked at: an answer that is not the
                 // document gives an empty version.
                 tarn::json info;
                 info.parse(client.body().data(), client.body().length());
                 const std::string url = info["windows"]["url"].as_string();
-                package = download_bytes(client, download_server::engine_package_url(url),
-                                         download_server::min_archive_bytes);
-                if (!package.isEmpty())
+                const auto progress = [&link](std::uint64_t received, std::uint64_t total) {
+                    link->deliver([&](setting& page) {
+                        emit page.sig_progress(static_cast<qint64>(received), static_cast<qint64>(total));
+                    });
+                };
+                package = download_package(client, download_server::engine_package_url(url),
+                                           tarn::download_expectation::of(info["windows"]), progress);
+                if (!package.bytes.isEmpty())
                     version = QString::fromStdString(info["windows"]["version"].as_string());
             }
         }
-        link->deliver([&](setting& page) { emit page.sig_file_download(version, package); });
+        link->deliver([&](setting& page) { emit page.sig_file_download(version, package.bytes, package.refusal); });
     }).detach();
 }
 
-void setting::slot_file_download(QString version, QByteArray arr)
+void setting::slot_progress(qint64 received, qint64 total)
+{
+    // Only while the installation runs; its end sets the button's text.
+    if (!ui->btn_velquin_install->isEnabled())
+        ui->btn_velquin_install->setText(
+            install_progress_text(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total)));
+}
+
+void setting::slot_file_download(QString version, QByteArray arr, QString refusal)
 {
     ui->btn_velquin_install->setEnabled(true);
     if (version.isEmpty() || !install_package(version, arr)) {
         refresh();
-        show_install_failed();
+        show_install_failed(refusal);
         return;
     }
     refresh();
@@ -137,9 +153,9 @@ bool setting::install_package(const QString& version, const QByteArray& package)
         && tarn::file_exists(core + "/velquin.exe")
         && tarn::write_all_atomic(core + "/version.txt", version.toStdString());
     if (!installed) {
-        // Whatever was unpacked goes, so that the page and the sites see no
-        // half-installed engine.
-        tarn::remove_dir(core);
+        // Whatever was unpacked goes for good, so that the page and the
+        // sites see no half-installed engine.
+        tarn::delete_tree(core);
         tarn::create_dirs(core);
         return false;
     }
@@ -148,11 +164,12 @@ bool setting::install_package(const QString& version, const QByteArray& package)
     return true;
 }
 
-void setting::show_install_failed()
+void setting::show_install_failed(const QString& refusal)
 {
     // Names the directory the engine is really installed in (the data
     // root's "core"), so that a manual installation lands where it is used.
     dialog_messagebox::show_error(main_window(), QStringLiteral("安装失败"),
-                                  QStringLiteral("请手动下载 `velquin` 解压至 `") + data_root_path()
-                                      + QStringLiteral("/core` 目录"));
+                                  !refusal.isEmpty() ? refusal
+                                                     : QStringLiteral("请手动下载 `velquin` 解压至 `") + data_root_path()
+                                          + QStringLiteral("/core` 目录"));
 }

@@ -25,8 +25,12 @@ public:
 
 signals:
     // From the download worker: the published version and the package, or
-    // an empty version and empty bytes when either could not be fetched.
-    void sig_file_download(QString version, QByteArray arr);
+    // an empty version and empty bytes when either could not be fetched or
+    // the package was refused (then `refusal` says why).
+    void sig_file_download(QString version, QByteArray arr, QString refusal);
+    // From the network thread, at most ten times a second: the package's
+    // bytes received and its announced length (0 when unknown).
+    void sig_progress(qint64 received, qint64 total);
 
 public slots:
     // Shows the engine's state. The main window calls it whenever the
@@ -35,7 +39,8 @@ public slots:
     virtual void refresh();
 
 private slots:
-    void slot_file_download(QString version, QByteArray arr);
+    void slot_file_download(QString version, QByteArray arr, QString refusal);
+    void slot_progress(qint64 received, qint64 total);
 
 private:
     void _on_btn_velquin_install_clicked();
@@ -44,7 +49,8 @@ private:
     // the package cannot be unpacked or holds no engine, with core/ left
     // empty.
     bool install_package(const QString& version, const QByteArray& package);
-    void show_install_failed();
+    // The manual way, or the refusal when the package was refused.
+    void show_install_failed(const QString& refusal);
 
     Ui::setting* ui;
     std::shared_ptr<worker_link<setting>> link;

@@ -2,6 +2,7 @@
 // catalogue and its group filters, the count line, the rows' icons,
 // installing and removing modules, and rows destroyed while they download.
 
+#include "tarn/download_check.h"
 #include "tarn/json.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/download_stub.h"
@@ -456,6 +457,79 @@ TEST_F(modules, row_unpacks_an_archive_of_1024_bytes_and_refuses_one_of_1023)
                 << c.size;
         }
         QDir(install_dir("4")).removeRecursively();
+    }
+}
+
+// The switch area follows the archive's download up to the whole archive,
+// every step on the user-interface thread.
+TEST_F(modules, row_shows_the_download_progress_up_to_the_whole_archive)
+{
+    const std::string archive = zip_archive_of_size(400000);
+    server.put("/m/5/m.zip", archive);
+    server.stall_after("/m/5/m.zip", 100000);
+    box_recorder recorder;
+    module_line row(entry("5"));
+    const auto steps = ui_test::record_progress(&row, switch_button(&row));
+    QTest::mouseClick(switch_button(&row), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return switch_button(&row)->text() == QStringLiteral("安装中 25%"); }, 10000))
+        << switch_button(&row)->text().toStdString();
+
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.is_installed(); }, 10000));
+    EXPECT_EQ(switch_button(&row)->text(), QString());
+    EXPECT_TRUE(recorder.boxes.empty());
+    ui_test::expect_complete_progress(*steps, static_cast<qint64>(archive.size()),
+                                      static_cast<qint64>(archive.size()), QStringLiteral("安装中 100%"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+}
+
+// An archive must match the digest and size its catalogue entry publishes
+// before anything is unpacked; an entry that publishes no digest is taken
+// only over https or from this machine.
+TEST_F(modules, row_refuses_an_archive_that_does_not_match_its_entry)
+{
+    const std::string archive = zip_archive_of_size(2048);
+    const std::string digest = tarn::sha256_hex(archive.data(), archive.size());
+    server.put("/m/6/m.zip", archive);
+    const auto expecting = [](const std::string& sha256, std::int64_t size) {
+        tarn::download_expectation expected;
+        expected.sha256 = sha256;
+        expected.size = size;
+        return expected;
+    };
+    const struct {
+        const char* name;
+        tarn::download_expectation expected;
+        std::string url; // empty: the archive on the stub
+        const char* refusal; // null: installs
+    } cases[] = {
+        {"wrong digest", expecting(tarn::sha256_hex("x", 1), 2048), "", "校验和"},
+        {"wrong size", expecting(digest, 2049), "", "大小不符"},
+        {"no digest over plain http from elsewhere", {}, "http://192.0.2.1/m/6/m.zip", "https"},
+        {"both right", expecting(digest, 2048), "", nullptr},
+        {"no digest from this machine", {}, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module_entry e = entry("6");
+        e.package = c.expected;
+        if (!c.url.empty())
+            e.download = c.url;
+        box_recorder recorder;
+        module_line row(e);
+        click_and_settle(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+        EXPECT_EQ(row.is_installed(), c.refusal == nullptr);
+        if (!c.refusal) {
+            EXPECT_TRUE(recorder.boxes.empty());
+            QDir(install_dir("6")).removeRecursively();
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(install_dir("6")));
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].content, QStringLiteral("模块下载失败"));
+        EXPECT_TRUE(recorder.boxes[0].description.contains(QString::fromUtf8(c.refusal)))
+            << recorder.boxes[0].description.toStdString();
     }
 }
 
