@@ -2,6 +2,7 @@
 
 #include "app/download_server.h"
 #include "tarn/http_client.h"
+#include "tarn/qt/async_task.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_module.h"
@@ -14,12 +15,11 @@
 #include <QUrl>
 
 #include <new>
-#include <thread>
+#include <utility>
 
-module::module() : QWidget(nullptr), ui(new Ui::module), link(std::make_shared<worker_link<module>>(this))
+module::module() : QWidget(nullptr), ui(new Ui::module)
 {
     ui->setupUi(this);
-    connect(this, &module::sig_catalogue_download, this, &module::slot_catalogue_download, Qt::QueuedConnection);
     setup_table();
     connect(ui->checkBox_luamodule, &QCheckBox::stateChanged, this, &module::rebuild_rows);
     connect(ui->checkBox_other, &QCheckBox::stateChanged, this, &module::rebuild_rows);
@@ -31,7 +31,6 @@ module::module() : QWidget(nullptr), ui(new Ui::module), link(std::make_shared<w
 
 module::~module()
 {
-    link->cut();
     delete ui;
 }
 
@@ -44,23 +43,25 @@ void module::setup_table()
 
 void module::load_catalogue()
 {
-    std::thread([link = link] {
-        bool fetched = false;
-        QByteArray body;
-        try {
-            tarn::http_client client;
-            client.set_body_limit(download_server::max_document_bytes);
-            fetched = client.get(download_server::module_catalogue_url());
-            if (fetched)
-                body = QByteArray(client.body().data(), static_cast<int>(client.body().length()));
-        } catch (const std::bad_alloc&) {
-            fetched = false;
-        }
-        link->deliver([&](module& page) { emit page.sig_catalogue_download(fetched, body); });
-    }).detach();
+    tarn::qt::run_then_callback(
+        this,
+        [] {
+            std::pair<bool, QByteArray> answer{false, QByteArray()};
+            try {
+                tarn::http_client client;
+                client.set_body_limit(download_server::max_document_bytes);
+                answer.first = client.get(download_server::module_catalogue_url());
+                if (answer.first)
+                    answer.second = QByteArray(client.body().data(), static_cast<int>(client.body().length()));
+            } catch (const std::bad_alloc&) {
+                answer.first = false;
+            }
+            return answer;
+        },
+        [this](const std::pair<bool, QByteArray>& answer) { catalogue_fetched(answer.first, answer.second); });
 }
 
-void module::slot_catalogue_download(bool fetched, QByteArray body)
+void module::catalogue_fetched(bool fetched, const QByteArray& body)
 {
     catalogue_settled = true;
     if (!fetched) {

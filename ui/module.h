@@ -6,13 +6,11 @@
 // for the network; until it arrives the table holds five empty rows.
 
 #include "tarn/json.h"
-#include "ui/worker_link.h"
 
 #include <QByteArray>
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,14 +26,9 @@ public:
     module();
     ~module() override;
 
-signals:
-    // From the catalogue worker: whether a complete answer came, and its body.
-    void sig_catalogue_download(bool fetched, QByteArray body);
-
-private slots:
-    void slot_catalogue_download(bool fetched, QByteArray body);
-
 private:
+    // Whether a complete answer came, and its body.
+    void catalogue_fetched(bool fetched, const QByteArray& body);
     void setup_table();
     void load_catalogue();
     // The groups whose rows are shown, in table order.
@@ -48,5 +41,4 @@ private:
     QTimer timer;
     tarn::json catalogue;
     bool catalogue_settled = false;
-    std::shared_ptr<worker_link<module>> link;
 };

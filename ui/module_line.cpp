@@ -1,23 +1,19 @@
 #include "ui/module_line.h"
 
-#include "app/data_root.h"
-#include "app/download_server.h"
-#include "tarn/file.h"
-#include "tarn/http_client.h"
-#include "tarn/qt/object_registry.h"
-#include "tarn/strings.h"
-#include "ui/dialog_messagebox.h"
 #include "app/download_bytes.h"
+#include "app/download_server.h"
+#include "app/module_installer.h"
+#include "tarn/http_client.h"
+#include "tarn/qt/async_task.h"
+#include "tarn/qt/object_registry.h"
+#include "ui/dialog_messagebox.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_module_line.h"
 #include "ui/install_progress.h"
 #include "ui/module_icon.h"
-#include "app/unzip_bytes.h"
 
 #include <QDesktopServices>
 #include <QUrl>
-
-#include <thread>
 
 namespace {
 
@@ -37,8 +33,7 @@ void show_error(const char* content, const QString& description)
 } // namespace
 
 module_line::module_line(const module_entry& entry)
-    : QWidget(nullptr), ui(new Ui::module_line), entry(entry), installed(false),
-      link(std::make_shared<worker_link<module_line>>(this))
+    : QWidget(nullptr), ui(new Ui::module_line), entry(entry), installed(false)
 {
     ui->setupUi(this);
     // The catalogue names the documentation: only web pages are opened,
@@ -48,9 +43,6 @@ module_line::module_line(const module_entry& entry)
         if (is_web_url(url))
             QDesktopServices::openUrl(url);
     });
-    connect(this, &module_line::sig_icon_download, this, &module_line::slot_icon_download, Qt::QueuedConnection);
-    connect(this, &module_line::sig_file_download, this, &module_line::slot_file_download, Qt::QueuedConnection);
-    connect(this, &module_line::sig_progress, this, &module_line::slot_progress, Qt::QueuedConnection);
     connect(ui->btn_install, &QPushButton::clicked, this, &module_line::_on_btn_install_clicked);
     ui->label_name->setText(entry.name);
     ui->label_dir->setText(entry.desc);
@@ -64,32 +56,23 @@ module_line::module_line(const module_entry& entry)
     else
         ui->label_doc->setText(QStringLiteral("<html><head/><body><p><span style=\"color:rgb(117, 117, 117);\">"
                                               "文档</span></p></body></html>"));
-    start_worker([url = entry.icon](worker_link<module_line>& row_link) {
-        const QByteArray bytes =
-            download_bytes(url, download_server::min_icon_bytes, download_server::max_icon_bytes);
-        row_link.deliver([&bytes](module_line& row) { emit row.sig_icon_download(bytes); });
-    });
+    tarn::qt::run_then_callback(
+        this,
+        [url = entry.icon] {
+            return download_bytes(url, download_server::min_icon_bytes, download_server::max_icon_bytes);
+        },
+        [this](const QByteArray& bytes) { icon_fetched(bytes); });
     refresh();
 }
 
 module_line::~module_line()
 {
-    // A bounded grace for workers still fetching; whatever arrives later is
-    // dropped by the cut link.
-    for (int waited = 0; !link->idle() && waited < 500; waited += 10)
-        tarn::sleep_ms(10);
-    link->cut();
     delete ui;
-}
-
-std::string module_line::install_dir() const
-{
-    return data_root() + "/core/module/.install/" + entry.id;
 }
 
 void module_line::refresh()
 {
-    installed = tarn::dir_exists(install_dir());
+    installed = module_installed(entry.id);
     set_switch(installed);
 }
 
@@ -99,18 +82,9 @@ void module_line::set_switch(bool on)
                                                                 : QStringLiteral(":/switch_uninstalled.png")));
 }
 
-void module_line::start_worker(std::function<void(worker_link<module_line>&)> work)
+void module_line::icon_fetched(const QByteArray& bytes)
 {
-    link->worker_started();
-    std::thread([link = link, work = std::move(work)] {
-        work(*link);
-        link->worker_finished();
-    }).detach();
-}
-
-void module_line::slot_icon_download(QByteArray arr)
-{
-    ui->label_icon->setPixmap(module_icon(arr));
+    ui->label_icon->setPixmap(module_icon(bytes));
 }
 
 void module_line::_on_btn_install_clicked()
@@ -126,53 +100,45 @@ void module_line::install()
     ui->btn_install->setText(QStringLiteral("安装中..."));
     ui->btn_install->setStyleSheet(QString::fromUtf8(form_styles::text_button)
                                    + QStringLiteral("\nQPushButton{font: 9pt \"微软雅黑\";}"));
-    start_worker([url = entry.download, expected = entry.package](worker_link<module_line>& row_link) {
-        const auto progress = [&row_link](std::uint64_t received, std::uint64_t total) {
-            row_link.deliver([&](module_line& row) {
-                emit row.sig_progress(static_cast<qint64>(received), static_cast<qint64>(total));
-            });
-        };
-        tarn::http_client client;
-        const package_download archive = download_package(client, url, expected, progress);
-        row_link.deliver([&archive](module_line& row) { emit row.sig_file_download(archive.bytes, archive.refusal); });
-    });
-}
-
-void module_line::slot_progress(qint64 received, qint64 total)
-{
-    ui->btn_install->setText(
-        install_progress_text(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total)));
+    // The client reports at most ten times a second; each report reaches
+    // the switch through the event loop.
+    tarn::qt::run_with_progress(
+        this,
+        [url = entry.download, expected = entry.package](const auto& report) {
+            tarn::http_client client;
+            return download_package(client, url, expected,
+                                    [report](std::uint64_t received, std::uint64_t total) { report(received, total); });
+        },
+        [this](std::uint64_t received, std::uint64_t total) {
+            ui->btn_install->setText(install_progress_text(received, total));
+            emit sig_progress(static_cast<qint64>(received), static_cast<qint64>(total));
+        },
+        [this](const package_download& archive) { archive_fetched(archive); });
 }
 
 void module_line::uninstall()
 {
-    const std::string dir = install_dir();
-    tarn::remove_dir(dir);
-    if (tarn::dir_exists(dir)) {
+    if (!remove_module(entry.id)) {
         show_error("模块卸载失败", QStringLiteral("请关闭所有网站后重试。"));
         return;
     }
     refresh();
 }
 
-void module_line::slot_file_download(QByteArray arr, QString refusal)
+void module_line::archive_fetched(const package_download& archive)
 {
     ui->btn_install->setText(QString());
-    if (arr.isEmpty()) {
+    switch (install_module(entry.id, archive.bytes)) {
+    case module_install::not_downloaded:
         set_switch(false);
-        show_error("模块下载失败", refusal.isEmpty() ? QString::fromUtf8(retry_later) : refusal);
+        show_error("模块下载失败", archive.refusal.isEmpty() ? QString::fromUtf8(retry_later) : archive.refusal);
         return;
-    }
-
-    const std::string dir = install_dir();
-    tarn::create_dirs(dir);
-    if (unzip_bytes(arr, dir) != 0) {
-        // A half-unpacked module must not count as installed, and is worth
-        // nothing in the trash.
-        tarn::delete_tree(dir);
+    case module_install::not_unpacked:
         refresh();
         show_error("模块安装失败", QString::fromUtf8(retry_later));
         return;
+    case module_install::installed:
+        refresh();
+        return;
     }
-    refresh();
 }

@@ -1,19 +1,17 @@
 #pragma once
 // One row of the module table: shows a module of the catalogue and installs
-// it (its zip archive unpacked into core/module/.install/<id>) or removes it
-// (that directory moved to the trash). The icon and the archive are fetched
-// on detached worker threads and handed back through queued signals.
+// it or removes it through the core (app/module_installer.h). The icon and
+// the archive are fetched on workers and handed back to the row; a row that
+// is gone drops them.
 
+#include "app/download_bytes.h"
 #include "app/module_entry.h"
-#include "ui/worker_link.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace Ui {
@@ -31,18 +29,9 @@ public:
     bool is_installed() const { return installed; }
 
 signals:
-    // From the workers: the bytes fetched, or empty bytes on failure (with,
-    // for an archive that was refused, the reason).
-    void sig_icon_download(QByteArray arr);
-    void sig_file_download(QByteArray arr, QString refusal);
-    // From the network thread, at most ten times a second: the archive's
+    // On the user-interface thread, after the switch shows it: the archive's
     // bytes received and its announced length (0 when unknown).
     void sig_progress(qint64 received, qint64 total);
-
-private slots:
-    void slot_icon_download(QByteArray arr);
-    void slot_file_download(QByteArray arr, QString refusal);
-    void slot_progress(qint64 received, qint64 total);
 
 private:
     void refresh();
@@ -50,14 +39,10 @@ private:
     void _on_btn_install_clicked();
     void install();
     void uninstall();
-    // Runs `work` on a detached worker; it hands its result to the row
-    // through the link.
-    void start_worker(std::function<void(worker_link<module_line>&)> work);
-    // In the system code page.
-    std::string install_dir() const;
+    void icon_fetched(const QByteArray& bytes);
+    void archive_fetched(const package_download& archive);
 
     Ui::module_line* ui;
     module_entry entry;
     bool installed;
-    std::shared_ptr<worker_link<module_line>> link;
 };

@@ -21,7 +21,7 @@ TEST_F(site_monitor, restarts_a_guarded_site_from_a_fresh_copy_after_its_engine_
     update_engine();
 
     kill_engine(first);
-    EXPECT_TRUE(app_test::wait_until([&] { return launches(*site).size() == 2; }, 2000))
+    EXPECT_TRUE(app_test::wait_until([&] { return launches(*site).size() == 2; }, std::chrono::milliseconds(2000)))
         << "not restarted within 2 s";
     ASSERT_TRUE(app_test::wait_until([&] { return site->is_running(); }));
     const auto second = launches(*site).back();
@@ -92,6 +92,8 @@ TEST_F(site_monitor, a_failed_restart_is_tried_once)
     manager.monitor_pass();
     EXPECT_EQ("网站目录不存在", site->last_error());
     EXPECT_FALSE(site->keep_running);
+    // The row shows it as a failed start, with this reason.
+    EXPECT_EQ("网站目录不存在", site->failure());
     site->set_last_error("");
     manager.monitor_pass();
     EXPECT_EQ("", site->last_error());

@@ -83,7 +83,7 @@ struct progress_step {
 };
 
 // Records every sig_progress of `sender` (a settings page or a module row)
-// from now on.
+// from now on, as it is emitted.
 template <typename Sender>
 std::shared_ptr<std::vector<progress_step>> record_progress(Sender* sender, QPushButton* button)
 {
@@ -93,7 +93,7 @@ std::shared_ptr<std::vector<progress_step>> record_progress(Sender* sender, QPus
         [steps, button](qint64 received, qint64 total) {
             steps->push_back({received, total, button->text(), QThread::currentThread() == qApp->thread()});
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     return steps;
 }
 
