@@ -118,20 +118,6 @@ void download_stub::send_stalled(httplib::Response& response, const std::string&
                                       });
 }
 
-void expect_complete_progress(const std::vector<progress_step>& steps, qint64 size, qint64 total,
-                              const QString& last_text)
-{
-    ASSERT_FALSE(steps.empty());
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_TRUE(steps[i].on_ui_thread) << i;
-        EXPECT_EQ(steps[i].total, total) << i;
-        if (i > 0)
-            EXPECT_GT(steps[i].received, steps[i - 1].received) << i;
-    }
-    EXPECT_EQ(steps.back().received, size);
-    EXPECT_EQ(steps.back().text, last_text);
-}
-
 std::string zip_archive(const std::vector<test_support::zip_entry>& entries)
 {
     QTemporaryDir dir;

@@ -8,11 +8,6 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/zip_builder.h"
 
-#include <QApplication>
-#include <QPushButton>
-#include <QString>
-#include <QThread>
-
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -71,36 +66,6 @@ private:
     std::map<std::string, int> answered_;
     std::optional<test_support::scoped_env> download_url_;
 };
-
-// One progress signal as the user-interface thread handled it: the counts,
-// the install button's text right after the sender's own slot ran, and
-// whether it ran on that thread.
-struct progress_step {
-    qint64 received;
-    qint64 total;
-    QString text;
-    bool on_ui_thread;
-};
-
-// Records every sig_progress of `sender` (a settings page or a module row)
-// from now on, as it is emitted.
-template <typename Sender>
-std::shared_ptr<std::vector<progress_step>> record_progress(Sender* sender, QPushButton* button)
-{
-    auto steps = std::make_shared<std::vector<progress_step>>();
-    QObject::connect(
-        sender, &Sender::sig_progress, sender,
-        [steps, button](qint64 received, qint64 total) {
-            steps->push_back({received, total, button->text(), QThread::currentThread() == qApp->thread()});
-        },
-        Qt::DirectConnection);
-    return steps;
-}
-
-// The steps rise to `size` in order, all on the user-interface thread, the
-// last shown as `last_text`; a known length is announced as `total`.
-void expect_complete_progress(const std::vector<progress_step>& steps, qint64 size, qint64 total,
-                              const QString& last_text);
 
 // The bytes of a zip archive with these entries.
 std::string zip_archive(const std::vector<test_support::zip_entry>& entries);

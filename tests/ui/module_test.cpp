@@ -6,6 +6,7 @@
 #include "tarn/json.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/download_stub.h"
+#include "tests/ui/progress_recorder.h"
 #include "tests/ui/website_test_home.h"
 #include "ui/module.h"
 #include "ui/module_line.h"

@@ -3,6 +3,7 @@
 // download whose page is gone.
 
 #include "tests/ui/download_stub.h"
+#include "tests/ui/progress_recorder.h"
 #include "tests/ui/website_test_home.h"
 #include "tarn/download_check.h"
 #include "ui/install_progress.h"
