@@ -65,8 +65,8 @@ std::string sha256_hex(const char* bytes, std::uint64_t count)
 std::string download_mismatch(const char* bytes, std::uint64_t count, const download_expectation& expected)
 {
     if (expected.size && (*expected.size < 0 || static_cast<std::uint64_t>(*expected.size) != count))
-        return "下载的文件大小不符（应为 " + std::to_string(*expected.size) + " 字节，实为 "
-            + std::to_string(count) + " 字节），未解压。";
+        return "下载的文件大小不符（应为 " + std::to_string(*expected.size) + " 字节，实为 " + std::to_string(count)
+            + " 字节），未解压。";
     if (expected.has_digest() && to_lower(expected.sha256) != sha256_hex(bytes, count))
         return "下载的文件校验和（SHA-256）不符，未解压。";
     return {};

@@ -13,8 +13,8 @@ namespace tarn {
 class json;
 
 struct download_expectation {
-    std::string sha256;                // as published; empty when not
-    std::optional<std::int64_t> size;  // as published; -1 when unreadable
+    std::string sha256;               // as published; empty when not
+    std::optional<std::int64_t> size; // as published; -1 when unreadable
 
     // From an entry's "sha256" (hex text) and "size" (a number, or digits
     // in a string) members.

@@ -55,9 +55,8 @@ TEST(http_progress, reaches_the_total_in_order_at_most_once_per_interval)
     server.routes().Get("/length", [length](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(length, 'l'), "application/octet-stream");
     });
-    server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        send_slowly(res, 40, 1000, 15);
-    });
+    server.routes().Get("/slow",
+                        [](const httplib::Request&, httplib::Response& res) { send_slowly(res, 40, 1000, 15); });
     ASSERT_TRUE(server.start());
 
     const struct {
@@ -134,11 +133,9 @@ public:
               }
               // A head alone: wait for the client to hang up.
               char byte;
-              while (body.empty() && !server.stopping() && ::recv(fd, &byte, 1, 0) > 0) {
-              }
+              while (body.empty() && !server.stopping() && ::recv(fd, &byte, 1, 0) > 0) {}
           })
-    {
-    }
+    {}
 
     bool start() { return server_.start(); }
     std::string url() const { return server_.url("/"); }
@@ -163,11 +160,10 @@ TEST(http_limits, bodies_over_the_limit_are_refused_and_the_rest_arrive)
          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n", "", true},
         {"announced as ten gigabytes", "HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n", "", true},
         {"endless chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, true},
-        {"endless body until the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::string(65536, 'e'),
-         true},
-        {"exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit) + "\r\n\r\n" +
-                                  std::string(limit, 'x'),
-         "", false},
+        {"endless body until the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::string(65536, 'e'), true},
+        {"exactly the limit",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit) + "\r\n\r\n" + std::string(limit, 'x'), "",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,12 +194,12 @@ TEST(http_limits, a_body_that_cannot_be_stored_fails_the_request_not_the_program
     });
     ASSERT_TRUE(server.start());
     tarn::http_client client;
-    client.set_body_callback([](const char*, std::uint64_t, std::uint64_t received, std::uint64_t,
-                                tarn::http_client&) -> bool {
-        if (received > 100000)
-            throw std::bad_alloc();
-        return true;
-    });
+    client.set_body_callback(
+        [](const char*, std::uint64_t, std::uint64_t received, std::uint64_t, tarn::http_client&) -> bool {
+            if (received > 100000)
+                throw std::bad_alloc();
+            return true;
+        });
     EXPECT_FALSE(client.get(server.url("/data")));
     EXPECT_EQ(client.last_error(), "out of memory for the response body");
 
