@@ -28,5 +28,10 @@ std::string module_guide_url();
 // bytes, an icon longer than 63.
 constexpr std::uint64_t min_archive_bytes = 1024;
 constexpr std::uint64_t min_icon_bytes = 64;
+// Longest answers taken: an engine or module archive of 1 GiB, an
+// information document or catalogue of 16 MiB, an icon of 1 MiB.
+constexpr std::uint64_t max_archive_bytes = std::uint64_t(1) << 30;
+constexpr std::uint64_t max_document_bytes = std::uint64_t(16) << 20;
+constexpr std::uint64_t max_icon_bytes = std::uint64_t(1) << 20;
 
 } // namespace download_server

@@ -64,16 +64,20 @@ engine_install_start start_engine_install(website_manager& registry)
     return empty_core(engine_core_dir()) ? engine_install_start::ready : engine_install_start::core_not_removable;
 }
 
-engine_package fetch_engine_package()
+engine_package fetch_engine_package(const download_progress& progress)
 {
     engine_package fetched;
     tarn::http_client client;
+    client.set_body_limit(download_server::max_document_bytes);
     if (!client.get(download_server::engine_info_url()))
         return fetched;
     tarn::json info;
     info.parse(client.body().data(), client.body().length());
     const std::string url = info["windows"]["url"].as_string();
-    fetched.bytes = download_bytes(client, download_server::engine_package_url(url), download_server::min_archive_bytes);
+    const package_download package = download_package(client, download_server::engine_package_url(url),
+                                                      tarn::download_expectation::of(info["windows"]), progress);
+    fetched.bytes = package.bytes;
+    fetched.refusal = package.refusal;
     if (!fetched.bytes.isEmpty())
         fetched.version = QString::fromStdString(info["windows"]["version"].as_string());
     return fetched;
@@ -88,7 +92,9 @@ bool install_engine_package(const engine_package& package)
         && tarn::file_exists(core + engine_file)
         && tarn::write_all_atomic(core + version_file, package.version.toStdString());
     if (!installed) {
-        empty_core(core);
+        // What was unpacked is worth nothing in the trash.
+        tarn::delete_tree(core);
+        tarn::create_dirs(core);
         return false;
     }
     make_executable(core + engine_file);

@@ -8,6 +8,8 @@
 // download takes and belongs on a worker; the rest touch only files under
 // core/ and run on the user-interface thread.
 
+#include "app/download_bytes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,12 +31,17 @@ engine_install_start start_engine_install(website_manager& registry);
 
 // The published version and package; an empty version when the information
 // or the package could not be fetched (the information's status is not
-// looked at: an answer that is not the document gives an empty version).
+// looked at: an answer that is not the document gives an empty version),
+// or when the package was refused: then `refusal` is the user's description
+// (published size or digest not matched, or no digest for a source that
+// needs one). Bounded: the information 16 MiB, the package 1 GiB. Progress
+// of the package goes to `progress` from the network thread.
 struct engine_package {
     QString version;
     QByteArray bytes;
+    QString refusal;
 };
-engine_package fetch_engine_package();
+engine_package fetch_engine_package(const download_progress& progress = {});
 
 // Unpacks the package into core/, checks that it holds the engine, records
 // the version, makes the engine executable and core/module. False when any

@@ -13,5 +13,6 @@ module_entry read_module_entry(const std::string& group, tarn::json& item)
     entry.icon = item["icon"].as_string();
     entry.doc = item["doc"].as_string();
     entry.download = item["download"]["win64"].as_string();
+    entry.package = tarn::download_expectation::of(item);
     return entry;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // One module of the download server's catalogue, as handed to its row.
 
+#include "tarn/download_check.h"
+
 #include <QString>
 
 #include <string>
@@ -18,6 +20,7 @@ struct module_entry {
     std::string icon;     // absolute URL of the icon image
     std::string doc;      // absolute URL of the documentation
     std::string download; // absolute URL of the zip archive ("download" -> "win64")
+    tarn::download_expectation package; // the archive's published "sha256" and "size"
 };
 
 // Reads one element of a group's array. Missing members give empty texts;

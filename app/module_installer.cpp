@@ -21,7 +21,8 @@ module_install install_module(const std::string& id, const QByteArray& archive)
     const std::string dir = module_install_dir(id);
     tarn::create_dirs(dir);
     if (unzip_bytes(archive, dir) != 0) {
-        tarn::remove_dir(dir);
+        // A half-unpacked module is worth nothing in the trash.
+        tarn::delete_tree(dir);
         return module_install::not_unpacked;
     }
     return module_install::installed;

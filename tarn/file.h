@@ -67,6 +67,9 @@ bool create_dirs(const std::string& path);
 bool copy_file(const std::string& source, const std::string& target);
 // Moves a file or directory tree to the desktop's trash.
 bool remove_dir(const std::string& path);
+// Deletes a file or directory tree for good (what a failed installation
+// left is worth nothing in the trash); true when nothing is left at path.
+bool delete_tree(const std::string& path);
 // Name -> is directory, "." and ".." included. A path that cannot be listed
 // yields one entry: the path itself, not a directory.
 bool list_dir(const std::string& path, std::map<std::string, bool>& entries);

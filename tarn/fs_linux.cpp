@@ -121,6 +121,13 @@ bool remove_dir(const std::string& path)
     return QFile::moveToTrash(QFile::decodeName(path.c_str()));
 }
 
+bool delete_tree(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error && !std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
 bool list_dir(const std::string& path, std::map<std::string, bool>& entries)
 {
     entries.clear();

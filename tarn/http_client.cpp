@@ -63,10 +63,18 @@ void http_client::set_parse_error_callback(http_client_listener::event_callback 
     listener_.on_error = std::move(callback);
 }
 
+void http_client::set_progress_callback(http_client_listener::progress_callback callback,
+                                        std::uint64_t interval_ms)
+{
+    listener_.on_progress = std::move(callback);
+    listener_.progress_interval_ms = interval_ms;
+}
+
 bool http_client::get(const std::string& url, const query_map& query, bool wait)
 {
     wait_for_response_ = wait;
     method_ = "GET";
+    listener_.reset_progress();
     std::string query_string;
     for (const auto& [name, value] : query)
         query_string += (query_string.empty() ? "" : "&") + name + "=" + value;
@@ -150,6 +158,7 @@ bool http_client::tunnel()
 bool http_client::send_and_wait()
 {
     listener_.exchange = http_client_listener::pending;
+    listener_.refusal.clear();
     std::string stamp;
     if (method_ == "GET" && cache_ && cache_->stamp(url_, stamp))
         set_request_header("If-Modified-Since", stamp);
@@ -173,8 +182,13 @@ bool http_client::send_and_wait()
         return true;
 
     int state = http_client_listener::pending;
-    if (!await_exchange(state) || state == http_client_listener::failed)
+    if (!await_exchange(state))
         return false;
+    if (state == http_client_listener::failed) {
+        if (!listener_.refusal.empty())
+            set_last_error(listener_.refusal);
+        return false;
+    }
     if (method_ == "GET" && cache_) {
         if (listener_.status == 304)
             cache_->revalidate(url_, listener_.response_headers, listener_.body);
@@ -201,6 +215,7 @@ bool http_client::await_leaving(const std::atomic<int>& state, int value, std::u
     const std::uint64_t since = now_ms();
     while (state == value) {
         listener_.await_change([&state, value] { return state != value; }, poll_ms);
+        listener_.flush_progress();
         if (since + limit_ms < now_ms()) {
             set_last_error(timeout_error);
             abandon();

@@ -61,6 +61,16 @@ public:
     void set_body_callback(http_client_listener::body_callback callback);
     void set_completion_callback(http_client_listener::event_callback callback);
     void set_parse_error_callback(http_client_listener::event_callback callback);
+    // Progress of each response body, on the network thread or the thread
+    // in get; at most one call per interval, always one for the last bytes,
+    // and one for bytes that came before the body stalled.
+    void set_progress_callback(http_client_listener::progress_callback callback, std::uint64_t interval_ms = 100);
+    // Bodies longer than `bytes` are refused (0: no limit): one announced
+    // longer before any of it is read, one of unknown length as soon as it
+    // passes the limit. get then fails with "response body over the limit
+    // of <bytes> bytes"; a body that cannot be stored fails it with "out of
+    // memory for the response body".
+    void set_body_limit(std::uint64_t bytes) { listener_.body_limit = bytes; }
     // May be set from another thread to abandon the transfer.
     void set_cancel(bool on) { cancel_ = on; }
     bool cancelled() const { return cancel_; }

@@ -3,11 +3,19 @@
 #include "tarn/http_client.h"
 #include "tarn/strings.h"
 
+#include <new>
+
 namespace tarn {
 
 namespace {
 
 constexpr std::uint64_t presize_limit = std::uint64_t(1) << 30;
+const char* const out_of_memory = "out of memory for the response body";
+
+std::string over_limit(std::uint64_t limit)
+{
+    return "response body over the limit of " + std::to_string(limit) + " bytes";
+}
 
 } // namespace
 
@@ -44,7 +52,14 @@ int http_client_listener::on_message_begin()
     received = 0;
     status = 0;
     announced_length_ = 0;
+    reset_progress();
     return http_continue;
+}
+
+void http_client_listener::reset_progress()
+{
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    progress_received_ = progress_total_ = reported_ = reported_at_ms_ = 0;
 }
 
 int http_client_listener::on_status_line(std::uint16_t code, const std::string&)
@@ -65,11 +80,26 @@ int http_client_listener::on_header(const std::string& name, const std::string& 
 
 int http_client_listener::on_headers_complete()
 {
+    // Refused before a byte of the body is read.
+    if (body_limit != 0 && announced_length_ > body_limit) {
+        refusal = over_limit(body_limit);
+        return http_abort;
+    }
+    {
+        std::lock_guard<std::mutex> lock(progress_mutex_);
+        progress_total_ = announced_length_;
+    }
     // A body of known length gets its storage at once: growing by doubling
     // would copy and zero-fill it several times over. Beyond the limit the
     // announcement is not trusted with memory before the bytes arrive.
-    if (!on_body_data && announced_length_ > body.capacity() && announced_length_ <= presize_limit)
-        body = buffer(announced_length_);
+    if (!on_body_data && announced_length_ > body.capacity() && announced_length_ <= presize_limit) {
+        try {
+            body = buffer(announced_length_);
+        } catch (const std::bad_alloc&) {
+            refusal = out_of_memory;
+            return http_abort;
+        }
+    }
     return http_continue;
 }
 
@@ -77,15 +107,62 @@ int http_client_listener::on_body(const char* bytes, std::size_t count)
 {
     if (cancelled())
         return http_abort;
-    if (!on_body_data) {
-        if (bytes == body.data() + body.length())
-            body.resize(body.length() + count); // received in place
-        else
-            body.append(bytes, count);
-        return http_continue;
+    return take_body(bytes, count) ? http_continue : http_abort;
+}
+
+bool http_client_listener::take_body(const char* bytes, std::size_t count)
+{
+    const std::uint64_t after = received + count;
+    if (body_limit != 0 && after > body_limit) {
+        refusal = over_limit(body_limit);
+        return false;
     }
-    received += count;
-    return on_body_data(bytes, count, received, content_length, *client) ? http_continue : http_abort;
+    try {
+        if (on_body_data) {
+            received = after;
+            if (!on_body_data(bytes, count, received, content_length, *client))
+                return false;
+        } else {
+            if (bytes == body.data() + body.length())
+                body.resize(body.length() + count); // received in place
+            else
+                body.append(bytes, count);
+            received = after;
+        }
+        report_progress(received, announced_length_ != 0 && received >= announced_length_);
+    } catch (const std::bad_alloc&) {
+        refusal = out_of_memory;
+        return false;
+    } catch (const std::exception& error) {
+        refusal = error.what();
+        return false;
+    }
+    return true;
+}
+
+void http_client_listener::report_progress(std::uint64_t received_now, bool last)
+{
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    progress_received_ = received_now;
+    report_locked(last);
+}
+
+void http_client_listener::flush_progress()
+{
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    report_locked(false);
+}
+
+void http_client_listener::report_locked(bool last)
+{
+    if (!on_progress || progress_received_ == reported_)
+        return;
+    const std::uint64_t now = now_ms();
+    if (!last && reported_at_ms_ != 0 && now < reported_at_ms_ + progress_interval_ms)
+        return;
+    reported_ = progress_received_;
+    reported_at_ms_ = now;
+    on_progress(progress_received_, progress_total_);
 }
 
 char* http_client_listener::body_space(std::size_t& room)
@@ -109,6 +186,13 @@ int http_client_listener::on_chunk_complete()
 
 int http_client_listener::on_message_complete()
 {
+    // A body of unknown length ends here: its last count is still due.
+    try {
+        report_progress(received, true);
+    } catch (const std::exception& error) {
+        refusal = error.what();
+        return http_abort;
+    }
     if (on_complete)
         on_complete(*client);
     exchange = complete;

@@ -244,6 +244,20 @@ struct http_transport::impl {
             f(lowest());
     }
 
+    // Whatever a handler throws (an allocation that failed, most likely)
+    // ends the connection as a failure, never the program.
+    void run()
+    {
+        for (;;) {
+            try {
+                io->run();
+                return;
+            } catch (const std::exception&) {
+                fail(make_error_code(boost::system::errc::not_enough_memory));
+            }
+        }
+    }
+
     void fail(const error_code& ec)
     {
         error = ec.value();
@@ -500,7 +514,7 @@ bool http_transport::start(const std::string& host, std::uint16_t port)
     d->work.emplace(asio::make_work_guard(*d->io));
     asio::async_connect(d->lowest(), endpoints,
                         [d](const error_code& connect_ec, const tcp::endpoint&) { d->on_connected(connect_ec); });
-    d->thread = std::thread([d] { d->io->run(); });
+    d->thread = std::thread([d] { d->run(); });
     return true;
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Lays out the tree that the local download server serves:
-#   velquin/info.json              "windows" -> "version" and "url"
+#   velquin/info.json              "windows" -> "version", "url", and the
+#                                  package's "sha256" (hex) and "size" (bytes)
 #   velquin/<package>.zip          velquin.exe at the top level, mode 0755
 #   module/module.json             the catalogue; "{{base_url}}" is filled in
-#                                  by the server with its own address
+#                                  by the server with its own address; each
+#                                  entry gets its archive's "sha256" and "size"
 #   module/<name>/<name>.zip       each sample module's files
 #   module/<name>/icon.png, README.txt
 # The sample modules live in tools/download_server/samples.
@@ -36,6 +38,9 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$out/velquin" "$out/module"
 mkdir -p "$out/velquin" "$out/module"
 
+sha256_of() { sha256sum "$1" | cut -d' ' -f1; }
+size_of() { stat -c %s "$1"; }
+
 package="velquin-$version-linux-x86_64.zip"
 install -m 0755 "$engine" "$work/velquin.exe"
 (cd "$work" && zip -q -X "$out/velquin/$package" velquin.exe)
@@ -43,7 +48,9 @@ cat > "$out/velquin/info.json" <<JSON
 {
   "windows": {
     "version": "$version",
-    "url": "$package"
+    "url": "$package",
+    "sha256": "$(sha256_of "$out/velquin/$package")",
+    "size": $(size_of "$out/velquin/$package")
   }
 }
 JSON
@@ -57,6 +64,20 @@ for dir in "$samples"/modules/*/; do
   (cd "$dir" && zip -q -X -0 "$out/module/$name/$name.zip" README.txt)
   cp "$dir/icon.png" "$dir/README.txt" "$out/module/$name/"
 done
-cp "$samples/module.json" "$out/module/module.json"
+
+# Each entry's archive checksum and size go right after its download URL.
+cp "$samples/module.json" "$work/module.json"
+for dir in "$samples"/modules/*/; do
+  name="$(basename "$dir")"
+  archive="$out/module/$name/$name.zip"
+  url="{{base_url}}/module/$name/$name.zip"
+  sed -i "s|\(\"win64\": \"$url\" }\),|\1, \"sha256\": \"$(sha256_of "$archive")\", \"size\": $(size_of "$archive"),|" \
+    "$work/module.json"
+  if ! grep -q "\"win64\": \"$url\" }, \"sha256\"" "$work/module.json"; then
+    echo "$0: the catalogue entry of $name has no download URL $url" >&2
+    exit 1
+  fi
+done
+cp "$work/module.json" "$out/module/module.json"
 
 echo "$out"

@@ -2,6 +2,7 @@
 
 #include "app/download_server.h"
 #include "tarn/http_client.h"
+#include "tarn/qt/async_task.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_module.h"
@@ -12,6 +13,9 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QUrl>
+
+#include <new>
+#include <utility>
 
 module::module() : QWidget(nullptr), ui(new Ui::module)
 {
@@ -39,17 +43,38 @@ void module::setup_table()
 
 void module::load_catalogue()
 {
-    tarn::http_client client;
-    if (!client.get(download_server::module_catalogue_url())) {
-        // Once the main window is up, so that the box can centre on it.
+    tarn::qt::run_then_callback(
+        this,
+        [] {
+            std::pair<bool, QByteArray> answer{false, QByteArray()};
+            try {
+                tarn::http_client client;
+                client.set_body_limit(download_server::max_document_bytes);
+                answer.first = client.get(download_server::module_catalogue_url());
+                if (answer.first)
+                    answer.second = QByteArray(client.body().data(), static_cast<int>(client.body().length()));
+            } catch (const std::bad_alloc&) {
+                answer.first = false;
+            }
+            return answer;
+        },
+        [this](const std::pair<bool, QByteArray>& answer) { catalogue_fetched(answer.first, answer.second); });
+}
+
+void module::catalogue_fetched(bool fetched, const QByteArray& body)
+{
+    catalogue_settled = true;
+    if (!fetched) {
+        // A second later, as it always came.
         QTimer::singleShot(1000, this, [] {
             dialog_messagebox::show_error(tarn::qt::find_object("ui_main"), QStringLiteral("扩展模块加载失败"),
                                           QStringLiteral("请检查本地网络或稍后再试"));
         });
         return;
     }
-    // Text that is not JSON leaves the catalogue empty: no rows.
-    catalogue.parse(client.body().data(), client.body().length());
+    // Text that is not JSON leaves the catalogue empty: no rows. The status
+    // is not looked at.
+    catalogue.parse(body.constData(), static_cast<std::size_t>(body.size()));
     rebuild_rows();
 }
 
@@ -65,6 +90,9 @@ std::vector<std::string> module::shown_groups() const
 
 void module::rebuild_rows()
 {
+    // The placeholder rows stay until the catalogue's download has ended.
+    if (!catalogue_settled)
+        return;
     const std::vector<std::string> groups = shown_groups();
     std::size_t count = 0;
     for (const std::string& group : groups)

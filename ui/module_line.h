@@ -4,6 +4,7 @@
 // the archive are fetched on workers and handed back to the row; a row that
 // is gone drops them.
 
+#include "app/download_bytes.h"
 #include "app/module_entry.h"
 
 #include <QByteArray>
@@ -27,6 +28,11 @@ public:
     // The module's install directory exists.
     bool is_installed() const { return installed; }
 
+signals:
+    // On the user-interface thread, after the switch shows it: the archive's
+    // bytes received and its announced length (0 when unknown).
+    void sig_progress(qint64 received, qint64 total);
+
 private:
     void refresh();
     void set_switch(bool on);
@@ -34,9 +40,7 @@ private:
     void install();
     void uninstall();
     void icon_fetched(const QByteArray& bytes);
-    void archive_fetched(const QByteArray& bytes);
-    // Fetches on a worker and hands the bytes, empty on failure, to `done`.
-    void start_download(const std::string& url, std::uint64_t min_bytes, void (module_line::*done)(const QByteArray&));
+    void archive_fetched(const package_download& archive);
 
     Ui::module_line* ui;
     module_entry entry;

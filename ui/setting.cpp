@@ -8,6 +8,7 @@
 #include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_setting.h"
+#include "ui/install_progress.h"
 
 namespace {
 
@@ -56,8 +57,20 @@ void setting::_on_btn_velquin_install_clicked()
     }
     ui->btn_velquin_install->setText(QStringLiteral("安装中..."));
     ui->btn_velquin_install->setEnabled(false);
-    tarn::qt::run_then_callback(this, fetch_engine_package,
-                                [this](const engine_package& package) { package_fetched(package); });
+    // The client reports at most ten times a second; each report reaches
+    // the button through the event loop.
+    tarn::qt::run_with_progress(
+        this,
+        [](const auto& report) {
+            return fetch_engine_package([report](std::uint64_t received, std::uint64_t total) { report(received, total); });
+        },
+        [this](std::uint64_t received, std::uint64_t total) {
+            // Only while the installation runs; its end sets the text.
+            if (!ui->btn_velquin_install->isEnabled())
+                ui->btn_velquin_install->setText(install_progress_text(received, total));
+            emit sig_progress(static_cast<qint64>(received), static_cast<qint64>(total));
+        },
+        [this](const engine_package& package) { package_fetched(package); });
 }
 
 void setting::package_fetched(const engine_package& package)
@@ -69,9 +82,11 @@ void setting::package_fetched(const engine_package& package)
         dialog_messagebox::show_success(main_window(), QStringLiteral("安装完成"), QString());
         return;
     }
-    // Names the directory the engine is really installed in (the data
-    // root's "core"), so that a manual installation lands where it is used.
+    // A refused package says why; otherwise the manual way, naming the
+    // directory the engine is really installed in (the data root's "core"),
+    // so that a manual installation lands where it is used.
     dialog_messagebox::show_error(main_window(), QStringLiteral("安装失败"),
-                                  QStringLiteral("请手动下载 `velquin` 解压至 `") + data_root_path()
-                                      + QStringLiteral("/core` 目录"));
+                                  !package.refusal.isEmpty() ? package.refusal
+                                                             : QStringLiteral("请手动下载 `velquin` 解压至 `")
+                                          + data_root_path() + QStringLiteral("/core` 目录"));
 }

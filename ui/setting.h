@@ -19,6 +19,11 @@ public:
     setting();
     ~setting() override;
 
+signals:
+    // On the user-interface thread, after the button shows it: the engine
+    // package's bytes received and its announced length (0 when unknown).
+    void sig_progress(qint64 received, qint64 total);
+
 public slots:
     // Shows the engine's state. The main window calls it whenever the
     // settings entry is chosen; virtual so that the window's navigation can

@@ -57,15 +57,26 @@ void worker_finished();
 
 } // namespace detail
 
-template <typename Work, typename Callback>
-void run_then_callback(QObject* context, Work work, Callback callback)
+// As run_then_callback, with a channel for values the work reports on its
+// way: `work` is called with a function `report(values...)`, callable from
+// any thread, that hands the values to `on_progress` on the context's thread,
+// in order and before the result; dropped like the result once the context
+// is gone.
+template <typename Work, typename Progress, typename Callback>
+void run_with_progress(QObject* context, Work work, Progress on_progress, Callback callback)
 {
-    using result_type = std::decay_t<std::invoke_result_t<Work&>>;
     auto link = std::make_shared<detail::task_link>();
     new detail::task_receiver(context, link);
+    const auto report = [link, on_progress](auto... values) {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (QObject* receiver = link->receiver)
+            QMetaObject::invokeMethod(
+                receiver, [on_progress, values...]() mutable { on_progress(values...); }, Qt::QueuedConnection);
+    };
+    using result_type = std::decay_t<std::invoke_result_t<Work&, decltype(report)>>;
     detail::worker_started();
-    std::thread([link, work, callback]() mutable {
-        auto result = std::make_shared<result_type>(work());
+    std::thread([link, work, report, callback]() mutable {
+        auto result = std::make_shared<result_type>(work(report));
         {
             std::lock_guard<std::mutex> lock(link->mutex);
             if (QObject* receiver = link->receiver) {
@@ -80,6 +91,13 @@ void run_then_callback(QObject* context, Work work, Callback callback)
         }
         detail::worker_finished();
     }).detach();
+}
+
+template <typename Work, typename Callback>
+void run_then_callback(QObject* context, Work work, Callback callback)
+{
+    run_with_progress(
+        context, [work](const auto&) mutable { return work(); }, [] {}, callback);
 }
 
 } // namespace tarn::qt

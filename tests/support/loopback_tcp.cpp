@@ -119,7 +119,12 @@ bool send_text(int fd, const std::string& text)
 
 // In the body: a member initialiser would run before port_ gets its default
 // and the default would then overwrite the bound port.
-refusing_port::refusing_port() { fd_ = bind_loopback(port_); }
+refusing_port::refusing_port(bool listening)
+{
+    fd_ = bind_loopback(port_);
+    if (listening && fd_ >= 0)
+        listen(fd_, 16);
+}
 
 refusing_port::~refusing_port()
 {

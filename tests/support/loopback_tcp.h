@@ -55,10 +55,13 @@ std::string read_head(int fd);
 bool send_text(int fd, const std::string& text);
 
 // A port of 127.0.0.1 that is bound but never listens, so every connection
-// to it is refused, for as long as the object lives.
+// to it is refused, for as long as the object lives; or one that listens
+// and never accepts.
 class refusing_port {
 public:
-    refusing_port();
+    // With `listening`, the port listens but never accepts: connections
+    // complete in the kernel's backlog and are never answered, a black hole.
+    explicit refusing_port(bool listening = false);
     ~refusing_port();
     refusing_port(const refusing_port&) = delete;
     refusing_port& operator=(const refusing_port&) = delete;

@@ -23,4 +23,9 @@ struct zip_entry {
 // Writes the archive at path; false when libzip fails.
 bool build_zip(const std::string& path, const std::vector<zip_entry>& entries);
 
+// A zip bomb's outside: one deflated entry `name` of a few bytes whose
+// records (zip64) declare `declared_size` unpacked bytes. Written by hand,
+// since libzip only writes the sizes it really compressed.
+bool build_declaring_zip(const std::string& path, const std::string& name, std::uint64_t declared_size);
+
 } // namespace test_support

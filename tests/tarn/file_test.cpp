@@ -311,4 +311,21 @@ TEST_F(remove_dir, unusable_trash_is_false_and_moves_nothing)
     EXPECT_FALSE(fs::exists(path("work/files")));
 }
 
+TEST_F(remove_dir, delete_tree_removes_for_good_and_never_follows_links)
+{
+    write_file("core/velquin.exe", "engine");
+    write_file("core/module/.install/7/init.lua", "x");
+    write_file("outside/kept.txt", "kept");
+    fs::create_directory_symlink(path("outside"), path("core/module/link"));
+    EXPECT_TRUE(tarn::delete_tree(path("core")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("core"))));
+    EXPECT_EQ("kept", read_file("outside/kept.txt"));
+    EXPECT_FALSE(fs::exists(path(".local/share/Trash/files/core")));
+
+    EXPECT_TRUE(tarn::delete_tree(path("core")));
+    write_file("single.zip", "z");
+    EXPECT_TRUE(tarn::delete_tree(path("single.zip")));
+    EXPECT_FALSE(fs::exists(path("single.zip")));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,16 +106,101 @@ TEST_F(zip_extract, skips_unix_symbolic_links)
     EXPECT_EQ((std::vector<std::string>{"after.txt"}), tree_of(out()));
 }
 
-TEST_F(zip_extract, restores_unix_permission_bits)
+// Sets the process umask for one test and puts the old one back.
+class scoped_umask {
+public:
+    explicit scoped_umask(mode_t mask) : old_(::umask(mask)) {}
+    ~scoped_umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+TEST_F(zip_extract, restores_unix_permission_bits_under_the_umask)
 {
-    ASSERT_EQ(0, unpack({{"velquin.exe", "#!/bin/sh\n", false, S_IFREG | 0755},
-                         {"notes.txt", "n", false, S_IFREG | 0640},
-                         {"from_dos.txt", "d"}}));
-    EXPECT_EQ(0755u, permissions_of(out("velquin.exe")));
-    EXPECT_EQ(0640u, permissions_of(out("notes.txt")));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(0666u & ~mask, permissions_of(out("from_dos.txt")));
+    const struct {
+        mode_t umask;
+        mode_t exe, world, setuid, notes, dos, dir;
+    } cases[] = {
+        {022, 0755, 0755, 0755, 0640, 0644, 0755},
+        {077, 0700, 0700, 0700, 0600, 0600, 0700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        fs::remove_all(out());
+        const scoped_umask mask(c.umask);
+        ASSERT_EQ(0, unpack({{"velquin.exe", "#!/bin/sh\n", false, S_IFREG | 0755},
+                             {"world.lua", "w", false, S_IFREG | 0777},
+                             {"setuid.exe", "s", false, S_IFREG | S_ISUID | S_ISGID | S_ISVTX | 0755},
+                             {"notes.txt", "n", false, S_IFREG | 0640},
+                             {"from_dos.txt", "d"},
+                             {"lib/", "", false, S_IFDIR | 0777}}));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(out("setuid.exe").c_str(), &st));
+        EXPECT_EQ(0u, st.st_mode & (S_ISUID | S_ISGID | S_ISVTX));
+        EXPECT_EQ(c.exe, permissions_of(out("velquin.exe")));
+        EXPECT_EQ(c.world, permissions_of(out("world.lua")));
+        EXPECT_EQ(c.setuid, permissions_of(out("setuid.exe")));
+        EXPECT_EQ(c.notes, permissions_of(out("notes.txt")));
+        EXPECT_EQ(c.dos, permissions_of(out("from_dos.txt")));
+        EXPECT_EQ(c.dir, permissions_of(out("lib")));
+    }
+}
+
+// The outside of a zip bomb: a few bytes that declare 10 GiB. Refused
+// before anything is written, by the limit or by the free space.
+TEST_F(zip_extract, a_zip_bomb_stops_at_the_limit_with_nothing_left_behind)
+{
+    constexpr std::uint64_t ten_gib = std::uint64_t(10) << 30;
+    ASSERT_TRUE(test_support::build_declaring_zip(archive(), "lib/bomb.bin", ten_gib));
+    ASSERT_LT(fs::file_size(archive()), 1024u);
+    EXPECT_EQ(-27, tarn::zip_extract(archive(), out()));
+    EXPECT_FALSE(fs::exists(out()));
+
+    // An existing destination keeps what it held and gains nothing.
+    write_file("out/kept.txt", "kept");
+    EXPECT_EQ(-27, tarn::zip_extract(archive(), out(), ten_gib - 1));
+    EXPECT_EQ((std::vector<std::string>{"kept.txt"}), tree_of(out()));
+
+    // Within the limit but not within any disk.
+    ASSERT_TRUE(test_support::build_declaring_zip(archive(), "huge.bin", std::uint64_t(1) << 60));
+    EXPECT_EQ(-28, tarn::zip_extract(archive(), out(), std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ((std::vector<std::string>{"kept.txt"}), tree_of(out()));
+}
+
+TEST_F(zip_extract, the_limit_counts_the_declared_sizes_of_all_entries)
+{
+    const std::vector<zip_entry> entries{{"a/one.bin", std::string(600, '1')}, {"a/two.bin", std::string(600, '2')}};
+    ASSERT_TRUE(test_support::build_zip(archive(), entries));
+    EXPECT_EQ(-27, tarn::zip_extract(archive(), out(), 1199));
+    EXPECT_FALSE(fs::exists(out()));
+    EXPECT_EQ(0, tarn::zip_extract(archive(), out(), 1200));
+    EXPECT_EQ((std::vector<std::string>{"a/", "a/one.bin", "a/two.bin"}), tree_of(out()));
+}
+
+// An archive that understates an entry's size: the bytes written count
+// against the limit, whatever the records say.
+TEST_F(zip_extract, the_limit_counts_the_bytes_written_when_the_records_understate_them)
+{
+    ASSERT_TRUE(test_support::build_zip(archive(), {{"first.txt", "first"}, {"big.bin", std::string(5000, 'b'), true}}));
+    std::fstream zip(archive(), std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    const auto understate = [&](const std::string& signature, std::size_t size_at) {
+        for (auto at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+            if (bytes.compare(at + size_at, 4, std::string("\x88\x13\0\0", 4)) != 0) // 5000
+                continue;
+            zip.seekp(static_cast<std::streamoff>(at + size_at));
+            zip.write("\x64\0\0\0", 4); // 100
+            return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(understate("PK\x03\x04", 22));
+    ASSERT_TRUE(understate("PK\x01\x02", 24));
+    zip.close();
+
+    EXPECT_EQ(-27, tarn::zip_extract(archive(), out(), 1000));
+    EXPECT_FALSE(fs::exists(out()));
 }
 
 TEST_F(zip_extract, gives_files_the_entry_modification_time)
@@ -162,8 +248,8 @@ TEST_F(zip_extract, corrupted_entry_fails_and_leaves_the_target_alone)
 
     EXPECT_EQ(-19, tarn::zip_extract(archive(), out()));
     EXPECT_EQ("the previous engine", read_file("out/engine.bin"));
-    EXPECT_EQ("ok", read_file("out/first.txt"));
-    EXPECT_EQ((std::vector<std::string>{"engine.bin", "first.txt"}), tree_of(out()));
+    // What the failed walk had written is deleted; what was there stays.
+    EXPECT_EQ((std::vector<std::string>{"engine.bin"}), tree_of(out()));
 }
 
 TEST_F(zip_extract, not_a_zip_gives_minus_one_and_creates_nothing)
@@ -200,7 +286,9 @@ TEST_F(zip_extract, an_entry_path_of_260_characters_ends_the_walk)
     const std::string fits = "sub/" + std::string(room - 4, 'f');
     const std::string too_long = "sub/" + std::string(room - 3, 't');
     ASSERT_EQ(-2, unpack({{fits, "fits"}, {too_long, "too long"}, {"later.txt", "never"}}));
-    EXPECT_EQ((std::vector<std::string>{"sub/", "sub/" + fits.substr(4)}), tree_of(out()));
+    // The walk's partial tree, destination included, is gone again.
+    EXPECT_FALSE(fs::exists(out()));
+    ASSERT_EQ(0, unpack({{fits, "fits"}}));
     EXPECT_EQ("fits", read_file("out/" + fits));
 }
 

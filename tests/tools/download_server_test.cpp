@@ -1,15 +1,22 @@
 // The publish step's download tree and the local download server that
 // serves it, with its fault switches.
 
+#include "tarn/download_check.h"
+#include "app/download_server.h"
+#include "tarn/http_client.h"
+#include "tarn/json.h"
 #include "tests/support/temp_home.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/loopback.h"
 
 #include <cjson/cJSON.h>
 #include <httplib.h>
+#include <openssl/evp.h>
 #include <zip.h>
 
 #include <csignal>
+#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +38,29 @@ std::string text_of(const cJSON* parent, const char* name)
 {
     const cJSON* member = cJSON_GetObjectItemCaseSensitive(parent, name);
     return cJSON_IsString(member) ? member->valuestring : "";
+}
+
+std::string sha256_of(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(1, EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr));
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+// The package's published digest and size describe the file beside it.
+void expect_published_checks(const cJSON* entry, const std::string& package_bytes, const std::string& name)
+{
+    EXPECT_EQ(sha256_of(package_bytes), text_of(entry, "sha256")) << name;
+    const cJSON* size = cJSON_GetObjectItemCaseSensitive(entry, "size");
+    ASSERT_TRUE(cJSON_IsNumber(size)) << name;
+    EXPECT_EQ(static_cast<double>(package_bytes.size()), size->valuedouble) << name;
 }
 
 std::string archive_url(const cJSON* entry)
@@ -104,6 +134,7 @@ TEST_F(local_download_server, tree_holds_the_engine_package_and_a_catalogue_of_t
     const std::string package = path("tree/velquin/" + text_of(windows, "url"));
     ASSERT_TRUE(fs::is_regular_file(package)) << package;
     EXPECT_GT(fs::file_size(package), 1023u);
+    expect_published_checks(windows, read_file("tree/velquin/" + text_of(windows, "url")), "engine");
 
     zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, nullptr);
     ASSERT_NE(nullptr, archive);
@@ -131,6 +162,7 @@ TEST_F(local_download_server, tree_holds_the_engine_package_and_a_catalogue_of_t
             const std::string module = path(tree_file_of(archive_url(entry)));
             ASSERT_TRUE(fs::is_regular_file(module)) << name;
             EXPECT_GT(fs::file_size(module), 1023u) << name;
+            expect_published_checks(entry, read_file(tree_file_of(archive_url(entry))), name);
             zip_t* module_archive = zip_open(module.c_str(), ZIP_RDONLY, nullptr);
             ASSERT_NE(nullptr, module_archive) << name;
             bool has_lua = false;
@@ -272,6 +304,87 @@ TEST_F(local_download_server, truncate_sends_fewer_bytes_than_announced)
     EXPECT_EQ(file.substr(0, 100), answer.substr(body + 4));
 }
 
+TEST_F(local_download_server, announce_claims_a_length_it_never_sends)
+{
+    const std::string target = "/module/json_lite/json_lite.zip";
+    const std::string file = read_file("tree" + target);
+    start({"--announce", target + "=10737418240"});
+    const std::string answer = tools_test::raw_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: x");
+    const auto body = answer.find("\r\n\r\n");
+    ASSERT_NE(std::string::npos, body) << answer;
+    EXPECT_NE(std::string::npos, answer.find("Content-Length: 10737418240\r\n"));
+    EXPECT_EQ(file, answer.substr(body + 4));
+}
+
+TEST_F(local_download_server, endless_repeats_the_body_until_the_client_leaves)
+{
+    const std::string target = "/velquin/info.json";
+    const std::string file = read_file("tree" + target);
+    start({"--endless", target});
+    std::string received;
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(10s);
+    const auto result = http.Get(target, [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return received.size() < 200 * file.size(); // then hang up
+    });
+    EXPECT_FALSE(result); // cancelled by the receiver, never finished
+    ASSERT_GE(received.size(), 200 * file.size());
+    EXPECT_EQ(file + file, received.substr(0, 2 * file.size()));
+    EXPECT_EQ(file, received.substr(150 * file.size(), file.size()));
+
+    // The server is still there for the next client.
+    const auto info = client().Get("/velquin/nothing");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(404, info->status);
+}
+
+// The manager's client against the server's faults, with the limits and
+// checks the installers use.
+TEST_F(local_download_server, the_manager_refuses_oversized_endless_and_altered_packages)
+{
+    const json_ptr info(cJSON_Parse(read_file("tree/velquin/info.json").c_str()));
+    const std::string package = "/velquin/" + text_of(cJSON_GetObjectItemCaseSensitive(info.get(), "windows"), "url");
+    start({"--announce", package + "=2147483648", "--endless", "/module/module.json", "--corrupt",
+           "/module/vq_greet/vq_greet.zip"});
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    namespace server = ::download_server;
+
+    tarn::http_client oversized;
+    oversized.set_body_limit(server::max_archive_bytes);
+    EXPECT_FALSE(oversized.get(base + package));
+    EXPECT_EQ("response body over the limit of 1073741824 bytes", oversized.last_error());
+    EXPECT_EQ(0u, oversized.body().length());
+
+    tarn::http_client endless;
+    endless.set_body_limit(server::max_document_bytes);
+    EXPECT_FALSE(endless.get(base + "/module/module.json"));
+    EXPECT_EQ("response body over the limit of 16777216 bytes", endless.last_error());
+    EXPECT_LE(endless.body().length(), server::max_document_bytes);
+
+    // Each module's published values against what the server sent.
+    const json_ptr catalogue(cJSON_Parse(read_file("tree/module/module.json").c_str()));
+    for (const char* group : {"velquin", "lua"}) {
+        const cJSON* entry = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(catalogue.get(), group), 0);
+        char* printed = cJSON_PrintUnformatted(entry);
+        tarn::json expected_entry(printed);
+        cJSON_free(printed);
+        const std::string url = archive_url(entry);
+        tarn::http_client client;
+        std::vector<std::uint64_t> progress;
+        client.set_progress_callback([&](std::uint64_t received, std::uint64_t) { progress.push_back(received); });
+        ASSERT_TRUE(client.get(base + url.substr(std::strlen(base_url_mark)))) << url;
+        const std::string mismatch = tarn::download_mismatch(client.body().data(), client.body().length(),
+                                                             tarn::download_expectation::of(expected_entry));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(client.body().length(), progress.back()) << url;
+        if (std::string(group) == "velquin")
+            EXPECT_NE(std::string::npos, mismatch.find("校验和")) << mismatch;
+        else
+            EXPECT_EQ("", mismatch);
+    }
+}
+
 TEST_F(local_download_server, delay_stalls_the_answer_until_the_server_is_stopped)
 {
     start({"--delay", "*=600000"});
@@ -288,7 +401,7 @@ TEST_F(local_download_server, refuses_malformed_switches)
     const std::vector<std::vector<std::string>> cases = {
         {"--status", "/a"},          {"--status", "/a=99"},   {"--truncate", "/a=x"},
         {"--header", "/a=NoColon"},  {"--delay", "a=5"},      {"--bogus", "/a"},
-        {"--port", "70000"},
+        {"--port", "70000"},         {"--announce", "/a=-1"}, {"--announce", "/a"},
     };
     for (const auto& switches : cases) {
         std::vector<std::string> args = {"--root", path("tree")};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace ui_test {
@@ -39,10 +40,18 @@ void download_stub::hold(const std::string& path)
     held_[path] = true;
 }
 
+void download_stub::stall_after(const std::string& path, std::size_t bytes, bool chunked)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    stalled_[path] = {bytes, chunked};
+    stalls_released_ = false;
+}
+
 void download_stub::release()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     held_.clear();
+    stalls_released_ = true;
     released_.notify_all();
 }
 
@@ -76,8 +85,37 @@ void download_stub::serve(const httplib::Request& request, httplib::Response& re
     released_.wait_for(lock, std::chrono::seconds(10), [&] { return !held_[request.path]; });
     const answer reply = answers_[request.path];
     response.status = reply.status;
-    response.set_content(reply.body, "application/octet-stream");
+    const auto stalled = stalled_.find(request.path);
+    if (stalled != stalled_.end())
+        send_stalled(response, reply.body, stalled->second);
+    else
+        response.set_content(reply.body, "application/octet-stream");
     ++answered_[request.path];
+}
+
+void download_stub::send_stalled(httplib::Response& response, const std::string& body, stall at)
+{
+    const auto content = std::make_shared<std::string>(body);
+    const auto next = [this, content, at](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= content->size()) {
+            if (at.chunked)
+                sink.done();
+            return true;
+        }
+        if (offset == at.after) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(10), [this] { return stalls_released_; });
+        }
+        const std::size_t end = offset < at.after ? std::min(at.after, content->size()) : content->size();
+        return sink.write(content->data() + offset, end - offset);
+    };
+    if (at.chunked)
+        response.set_chunked_content_provider("application/octet-stream", next);
+    else
+        response.set_content_provider(content->size(), "application/octet-stream",
+                                      [next](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          return next(offset, sink);
+                                      });
 }
 
 std::string zip_archive(const std::vector<test_support::zip_entry>& entries)

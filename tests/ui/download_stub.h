@@ -28,6 +28,9 @@ public:
     void put(const std::string& path, const std::string& body, int status = 200);
     // Requests for the path wait until release() (at most 10 s).
     void hold(const std::string& path);
+    // The answer for the path stops after its first `bytes` bytes until
+    // release() (at most 10 s); chunked, it announces no length.
+    void stall_after(const std::string& path, std::size_t bytes, bool chunked = false);
     void release();
     // Requests that arrived for the path, and those answered.
     int requested(const std::string& path);
@@ -42,6 +45,12 @@ private:
         int status = 404;
         std::string body = "not found";
     };
+    struct stall {
+        std::size_t after = 0;
+        bool chunked = false;
+    };
+    // Sends the body in two parts with a wait for release() between them.
+    void send_stalled(httplib::Response& response, const std::string& body, stall at);
 
     void serve(const httplib::Request& request, httplib::Response& response);
 
@@ -51,6 +60,8 @@ private:
     std::condition_variable released_;
     std::map<std::string, answer> answers_;
     std::map<std::string, bool> held_;
+    std::map<std::string, stall> stalled_;
+    bool stalls_released_ = false;
     std::map<std::string, int> requested_;
     std::map<std::string, int> answered_;
     std::optional<test_support::scoped_env> download_url_;

@@ -1,7 +1,10 @@
 // The main window: its frame, navigation, page switching, the refreshes it
 // asks of the dashboard and settings pages, and the close confirmation.
 
+#include "app/download_server.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/loopback_tcp.h"
+#include "tests/support/scoped_env.h"
 #include "tests/ui/main_window_home.h"
 #include "ui/about.h"
 #include "ui/console.h"
@@ -13,11 +16,13 @@
 #include "ui/website.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -47,6 +52,26 @@ std::vector<bool> only(int index)
     std::vector<bool> selected(5, false);
     selected[index] = true;
     return selected;
+}
+
+// The module catalogue is fetched behind the window: an address that
+// accepts connections and never answers holds nothing up.
+TEST_F(main_window, is_shown_within_a_second_while_the_catalogue_address_never_answers)
+{
+    const test_support::refusing_port black_hole(true);
+    const test_support::scoped_env download_url(download_server::download_url_variable,
+                                                "http://127.0.0.1:" + std::to_string(black_hole.port()));
+    QElapsedTimer since;
+    since.start();
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LT(since.elapsed(), 1000);
+    auto* modules = window.findChild<module*>();
+    ASSERT_NE(modules, nullptr);
+    auto* table = modules->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    EXPECT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->cellWidget(0, 0), nullptr);
 }
 
 TEST_F(main_window, is_a_frameless_900_by_560_window_with_a_shadow)

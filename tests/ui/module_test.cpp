@@ -2,13 +2,16 @@
 // catalogue and its group filters, the count line, the rows' icons,
 // installing and removing modules, and rows destroyed while they download.
 
+#include "tarn/download_check.h"
 #include "tarn/json.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/download_stub.h"
+#include "tests/ui/progress_recorder.h"
 #include "tests/ui/website_test_home.h"
 #include "ui/module.h"
 #include "ui/module_line.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -115,6 +118,14 @@ protected:
         return names;
     }
 
+    // The catalogue arrives from a worker; until then the table holds five
+    // empty rows.
+    static void wait_for_catalogue(module& page)
+    {
+        auto* table = child<QTableWidget>(&page, "tableWidget");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() != 5 || table->cellWidget(0, 0); }, 10000));
+    }
+
     static bool all_icons_shown(QTableWidget* table)
     {
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -136,6 +147,7 @@ TEST_F(modules, page_lists_velquin_always_and_lua_and_other_while_ticked)
                    + "\"velquin\": [" + entry_json("11", "v1") + ", " + entry_json("12", "v2") + "], \"misc\": ["
                    + entry_json("41", "x") + "]}");
     module page;
+    wait_for_catalogue(page);
     auto* table = child<QTableWidget>(&page, "tableWidget");
     auto* lua = child<QCheckBox>(&page, "checkBox_luamodule");
     auto* other = child<QCheckBox>(&page, "checkBox_other");
@@ -165,12 +177,33 @@ TEST_F(modules, page_lists_velquin_always_and_lua_and_other_while_ticked)
     }
 }
 
+TEST_F(modules, page_keeps_five_empty_rows_until_the_catalogue_arrives)
+{
+    server.put("/module/module.json", "{\"velquin\": [" + entry_json("11", "v1") + "], \"other\": ["
+                                          + entry_json("31", "o1") + "]}");
+    server.hold("/module/module.json");
+    module page;
+    auto* table = child<QTableWidget>(&page, "tableWidget");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested("/module/module.json") == 1; }, 10000));
+    // A filter changed meanwhile has nothing to rebuild from yet.
+    child<QCheckBox>(&page, "checkBox_other")->setChecked(true);
+    EXPECT_EQ(table->rowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(table->cellWidget(row, 0), nullptr);
+
+    server.release();
+    wait_for_catalogue(page);
+    EXPECT_EQ(row_names(table), (std::vector<std::string>{"v1", "o1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all_icons_shown(table); }, 10000));
+}
+
 TEST_F(modules, page_counts_an_install_directory_made_by_hand_as_installed)
 {
     ASSERT_TRUE(QDir().mkpath(install_dir("12")));
     server.put("/module/module.json",
                "{\"velquin\": [" + entry_json("11", "v1") + ", " + entry_json("12", "v2") + "]}");
     module page;
+    wait_for_catalogue(page);
     auto* table = child<QTableWidget>(&page, "tableWidget");
     EXPECT_FALSE(shows_installed(table->cellWidget(0, 0)));
     EXPECT_TRUE(shows_installed(table->cellWidget(1, 0)));
@@ -183,6 +216,7 @@ TEST_F(modules, page_with_a_catalogue_that_is_not_json_is_empty)
     server.put("/module/module.json", "<html>maintenance</html>");
     box_recorder recorder;
     module page;
+    wait_for_catalogue(page);
     EXPECT_EQ(child<QTableWidget>(&page, "tableWidget")->rowCount(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>(&page, "label_top")->text() == count_line(0, 0); }, 3000));
     EXPECT_TRUE(recorder.boxes.empty());
@@ -249,6 +283,72 @@ TEST_F(modules, row_shows_an_icon_of_64_bytes_and_the_default_one_otherwise)
     }
 }
 
+// The head of a PNG image (signature and IHDR) declaring width x height,
+// with the start of a pixel data chunk that holds nothing.
+std::string png_head(std::uint32_t width, std::uint32_t height)
+{
+    const auto big_endian = [](std::uint32_t value) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xff);
+        return bytes;
+    };
+    const std::string chunk = "IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x06\0\0\0", 5);
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : chunk) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    // The start of the pixel data, as far as a reader looks before it knows
+    // the size.
+    return "\x89PNG\r\n\x1a\n" + big_endian(13) + chunk + big_endian(~crc) + big_endian(64) + "IDAT"
+        + std::string(68, '\0');
+}
+
+std::string png_of(int width, int height)
+{
+    // Varied pixels, so that even a thin image stays over the 63 bytes
+    // below which an icon is not taken at all.
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// An icon's declared size is read before it is decoded: a head that
+// declares 50000 x 50000 gets the default icon, never a decoding attempt
+// (which, with no pixel data, would leave no picture at all).
+TEST_F(modules, row_refuses_an_icon_declared_larger_than_1024_pixels_a_side)
+{
+    const QImage default_icon = QPixmap(QStringLiteral("://icon_module_35_35.png")).toImage();
+    const struct {
+        const char* name;
+        std::string bytes;
+        QSize shown; // empty: the default icon
+    } cases[] = {
+        {"50000 x 50000 head", png_head(50000, 50000), QSize()},
+        {"1025 x 1", png_of(1025, 1), QSize()},
+        {"1 x 1025", png_of(1, 1025), QSize()},
+        {"1024 x 1024", png_of(1024, 1024), QSize(1024, 1024)},
+    };
+    for (const auto& c : cases) {
+        server.put("/m/1/icon.pgm", c.bytes);
+        module_line row(entry("1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000)) << c.name;
+        const QImage shown = child<QLabel>(&row, "label_icon")->pixmap(Qt::ReturnByValue).toImage();
+        if (c.shown.isEmpty())
+            EXPECT_EQ(shown, default_icon) << c.name;
+        else
+            EXPECT_EQ(shown.size(), c.shown) << c.name;
+    }
+}
+
 TEST_F(modules, row_fills_in_its_module_and_documentation_link)
 {
     module_line row(entry("3"));
@@ -258,10 +358,44 @@ TEST_F(modules, row_fills_in_its_module_and_documentation_link)
               QStringLiteral("<html><head/><body><p><a href=\"") + QString::fromStdString(server.url("/m/3/doc"))
                   + QStringLiteral("\"><span style=\"text-decoration: underline; color:rgb(20, 170, 244);\">文档"
                                    "</span></a></p></body></html>"));
-    EXPECT_TRUE(child<QLabel>(&row, "label_doc")->openExternalLinks());
     EXPECT_FALSE(row.is_installed());
     EXPECT_TRUE(switch_button(&row)->styleSheet().contains(QStringLiteral(":/switch_uninstalled.png")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+}
+
+// The catalogue names the documentation; only web pages are opened, by
+// the link and by whatever activates it.
+TEST_F(modules, row_opens_only_web_documentation)
+{
+    const struct {
+        std::string doc;
+        bool opened;
+    } cases[] = {
+        {"http://127.0.0.1:9/doc", true},
+        {"https://doc.example/module/3", true},
+        {"file:///etc/passwd", false},
+        {"velquin-handler://run?x=1", false},
+        {"mailto:someone@example.com", false},
+        {"http:relative", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        url_catcher http(QStringLiteral("http")), https(QStringLiteral("https")), file(QStringLiteral("file")),
+            handler(QStringLiteral("velquin-handler")), mailto(QStringLiteral("mailto"));
+        module_entry e = entry("3");
+        e.doc = c.doc;
+        module_line row(e);
+        auto* doc = child<QLabel>(&row, "label_doc");
+        EXPECT_FALSE(doc->openExternalLinks());
+        EXPECT_EQ(doc->text().contains(QStringLiteral("<a href=")), c.opened);
+        EXPECT_TRUE(doc->text().contains(QStringLiteral("文档")));
+        emit doc->linkActivated(QString::fromStdString(c.doc));
+        const std::size_t opened = http.urls.size() + https.urls.size() + file.urls.size() + handler.urls.size()
+            + mailto.urls.size();
+        EXPECT_EQ(opened, c.opened ? 1u : 0u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+    }
 }
 
 TEST_F(modules, row_unpacks_an_archive_of_1024_bytes_and_refuses_one_of_1023)
@@ -290,6 +424,79 @@ TEST_F(modules, row_unpacks_an_archive_of_1024_bytes_and_refuses_one_of_1023)
                 << c.size;
         }
         QDir(install_dir("4")).removeRecursively();
+    }
+}
+
+// The switch area follows the archive's download up to the whole archive,
+// every step on the user-interface thread.
+TEST_F(modules, row_shows_the_download_progress_up_to_the_whole_archive)
+{
+    const std::string archive = zip_archive_of_size(400000);
+    server.put("/m/5/m.zip", archive);
+    server.stall_after("/m/5/m.zip", 100000);
+    box_recorder recorder;
+    module_line row(entry("5"));
+    const auto steps = ui_test::record_progress(&row, switch_button(&row));
+    QTest::mouseClick(switch_button(&row), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return switch_button(&row)->text() == QStringLiteral("安装中 25%"); }, 10000))
+        << switch_button(&row)->text().toStdString();
+
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.is_installed(); }, 10000));
+    EXPECT_EQ(switch_button(&row)->text(), QString());
+    EXPECT_TRUE(recorder.boxes.empty());
+    ui_test::expect_complete_progress(*steps, static_cast<qint64>(archive.size()),
+                                      static_cast<qint64>(archive.size()), QStringLiteral("安装中 100%"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+}
+
+// An archive must match the digest and size its catalogue entry publishes
+// before anything is unpacked; an entry that publishes no digest is taken
+// only over https or from this machine.
+TEST_F(modules, row_refuses_an_archive_that_does_not_match_its_entry)
+{
+    const std::string archive = zip_archive_of_size(2048);
+    const std::string digest = tarn::sha256_hex(archive.data(), archive.size());
+    server.put("/m/6/m.zip", archive);
+    const auto expecting = [](const std::string& sha256, std::int64_t size) {
+        tarn::download_expectation expected;
+        expected.sha256 = sha256;
+        expected.size = size;
+        return expected;
+    };
+    const struct {
+        const char* name;
+        tarn::download_expectation expected;
+        std::string url; // empty: the archive on the stub
+        const char* refusal; // null: installs
+    } cases[] = {
+        {"wrong digest", expecting(tarn::sha256_hex("x", 1), 2048), "", "校验和"},
+        {"wrong size", expecting(digest, 2049), "", "大小不符"},
+        {"no digest over plain http from elsewhere", {}, "http://192.0.2.1/m/6/m.zip", "https"},
+        {"both right", expecting(digest, 2048), "", nullptr},
+        {"no digest from this machine", {}, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module_entry e = entry("6");
+        e.package = c.expected;
+        if (!c.url.empty())
+            e.download = c.url;
+        box_recorder recorder;
+        module_line row(e);
+        click_and_settle(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
+        EXPECT_EQ(row.is_installed(), c.refusal == nullptr);
+        if (!c.refusal) {
+            EXPECT_TRUE(recorder.boxes.empty());
+            QDir(install_dir("6")).removeRecursively();
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(install_dir("6")));
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].content, QStringLiteral("模块下载失败"));
+        EXPECT_TRUE(recorder.boxes[0].description.contains(QString::fromUtf8(c.refusal)))
+            << recorder.boxes[0].description.toStdString();
     }
 }
 

@@ -3,7 +3,10 @@
 // download whose page is gone.
 
 #include "tests/ui/download_stub.h"
+#include "tests/ui/progress_recorder.h"
 #include "tests/ui/website_test_home.h"
+#include "tarn/download_check.h"
+#include "ui/install_progress.h"
 #include "ui/setting.h"
 
 #include <QDir>
@@ -286,6 +289,101 @@ TEST_F(setting_page, drops_the_download_of_a_page_that_is_gone)
     QTest::qWait(300);
     EXPECT_TRUE(recorder.boxes.empty());
     EXPECT_TRUE(entries_of(core()).empty());
+}
+
+TEST(install_progress_text, shows_the_share_or_the_megabytes)
+{
+    const struct {
+        std::uint64_t received;
+        std::uint64_t total;
+        const char* text;
+    } cases[] = {
+        {0, 1000, "安装中 0%"},        {370, 1000, "安装中 37%"},   {999, 1000, "安装中 99%"},
+        {1000, 1000, "安装中 100%"},   {0, 0, "安装中 0.0 MB"},     {12897485, 0, "安装中 12.3 MB"},
+        {std::uint64_t(1) << 30, 0, "安装中 1024.0 MB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(install_progress_text(c.received, c.total), QString::fromUtf8(c.text)) << c.received;
+}
+
+// The button follows the package's download: with a length as a share,
+// without one in megabytes; every step on the user-interface thread, the
+// last one the whole package.
+TEST_F(setting_page, shows_the_download_progress_up_to_the_whole_package)
+{
+    const std::string package = zip_archive({{"velquin.exe", std::string(3 * 1024 * 1024, '#'), true, 0100755}});
+    const struct {
+        bool chunked;
+        std::size_t stall_at;
+        QString shown_at_stall;
+        QString last;
+    } cases[] = {
+        {false, package.size() / 2, install_progress_text(package.size() / 2, package.size()),
+         QStringLiteral("安装中 100%")},
+        {true, 2 * 1024 * 1024, QStringLiteral("安装中 2.0 MB"), install_progress_text(package.size(), 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunked ? "chunked" : "with a length");
+        server.put("/velquin/info.json", info_json("\"2.0\""));
+        server.put("/velquin/pkg.zip", package);
+        server.stall_after("/velquin/pkg.zip", c.stall_at, c.chunked);
+        setting page;
+        const auto steps = ui_test::record_progress(&page, button(page));
+        box_recorder recorder;
+        QTest::mouseClick(button(page), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button(page)->text() == c.shown_at_stall; }, 10000))
+            << button(page)->text().toStdString();
+        EXPECT_FALSE(button(page)->isEnabled());
+
+        server.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.boxes.empty(); }, 15000));
+        EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{{QStringLiteral("安装完成"), QString()}}));
+        EXPECT_EQ(button(page)->text(), QStringLiteral("重新安装"));
+        ui_test::expect_complete_progress(*steps, static_cast<qint64>(package.size()),
+                                          c.chunked ? 0 : static_cast<qint64>(package.size()), c.last);
+        EXPECT_GE(steps->size(), 2u);
+    }
+}
+
+// A package must match the digest and size its information publishes before
+// anything is unpacked.
+TEST_F(setting_page, refuses_a_package_that_does_not_match_what_is_published)
+{
+    const std::string package = zip_archive({engine_entry(0100755)});
+    const std::string digest = tarn::sha256_hex(package.data(), package.size());
+    const std::string other_digest = tarn::sha256_hex("other", 5);
+    const auto published = [&](const std::string& sha256, std::size_t size) {
+        return "{\"windows\": {\"version\": \"2.0\", \"url\": \"pkg.zip\", \"sha256\": \"" + sha256
+            + "\", \"size\": " + std::to_string(size) + "}}";
+    };
+    const struct {
+        const char* name;
+        std::string info;
+        const char* refusal; // null: installs
+    } cases[] = {
+        {"wrong digest", published(other_digest, package.size()), "校验和"},
+        {"wrong size", published(digest, package.size() + 1), "大小不符"},
+        {"both right", published(digest, package.size()), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        install_old_engine();
+        server.put("/velquin/info.json", c.info);
+        server.put("/velquin/pkg.zip", package);
+        setting page;
+        const std::vector<shown_box> boxes = install(page);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (!c.refusal) {
+            EXPECT_EQ(boxes[0].content, QStringLiteral("安装完成"));
+            EXPECT_EQ(read_file(".velquin/core/version.txt"), "2.0");
+            continue;
+        }
+        EXPECT_EQ(boxes[0].content, QStringLiteral("安装失败"));
+        EXPECT_TRUE(boxes[0].description.contains(QString::fromUtf8(c.refusal)))
+            << boxes[0].description.toStdString();
+        EXPECT_TRUE(entries_of(core()).empty());
+        EXPECT_EQ(button(page)->text(), QStringLiteral("安装"));
+    }
 }
 
 } // namespace

@@ -6,8 +6,8 @@ namespace download_server {
 namespace {
 
 // The switches and whether they take "=VALUE" after the path.
-const std::set<std::string> switches_with_value = {"status", "truncate", "delay", "header"};
-const std::set<std::string> switches_without_value = {"corrupt", "chunked"};
+const std::set<std::string> switches_with_value = {"status", "truncate", "delay", "header", "announce"};
+const std::set<std::string> switches_without_value = {"corrupt", "chunked", "endless"};
 
 std::optional<long> whole_number(const std::string& text)
 {
@@ -22,7 +22,7 @@ bool valid_value(const std::string& kind, const std::string& value)
         const auto status = whole_number(value);
         return status && *status >= 100 && *status <= 599;
     }
-    if (kind == "truncate" || kind == "delay")
+    if (kind == "truncate" || kind == "delay" || kind == "announce")
         return whole_number(value).has_value();
     if (kind == "header") {
         const auto colon = value.find(':');
@@ -77,6 +77,8 @@ fault fault_rules::for_path(const std::string& path) const
             result.status = static_cast<int>(*whole_number(rule.value));
         else if (rule.kind == "truncate")
             result.truncate_at = static_cast<std::size_t>(*whole_number(rule.value));
+        else if (rule.kind == "announce")
+            result.announce = static_cast<std::uint64_t>(*whole_number(rule.value));
         else if (rule.kind == "delay")
             result.delay_ms = static_cast<int>(*whole_number(rule.value));
         else if (rule.kind == "header") {
@@ -87,6 +89,8 @@ fault fault_rules::for_path(const std::string& path) const
             result.corrupt = true;
         else if (rule.kind == "chunked")
             result.chunked = true;
+        else if (rule.kind == "endless")
+            result.endless = true;
     }
     return result;
 }

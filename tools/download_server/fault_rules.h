@@ -4,6 +4,7 @@
 // server.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@ struct fault {
     bool corrupt = false;                   // the second half of the body inverted
     std::optional<int> delay_ms;            // wait before answering
     bool chunked = false;                   // chunked transfer encoding
+    std::optional<std::uint64_t> announce;  // Content-Length claimed; the body as far as it goes, then close
+    bool endless = false;                   // chunked, the body repeated until the client leaves
     std::vector<std::pair<std::string, std::string>> headers; // extra headers
 };
 

@@ -22,6 +22,8 @@ const char* const usage =
     "  --corrupt PATH          invert the second half of the body\n"
     "  --delay PATH=MS         wait MS milliseconds before answering\n"
     "  --chunked PATH          send the body with chunked transfer encoding\n"
+    "  --announce PATH=BYTES   claim BYTES in Content-Length, send the body, close\n"
+    "  --endless PATH          send the body chunked, repeated until the client leaves\n"
     "  --header 'PATH=NAME: VALUE'  add a header (Set-Cookie, Cache-Control...)\n";
 
 struct options {

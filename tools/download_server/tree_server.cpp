@@ -51,11 +51,30 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 void send_body(httplib::Response& response, std::string body, const std::string& type, const fault& faults)
 {
-    if (!faults.truncate_at && !faults.chunked) {
+    if (!faults.truncate_at && !faults.chunked && !faults.announce && !faults.endless) {
         response.set_content(body, type);
         return;
     }
     const auto content = std::make_shared<std::string>(std::move(body));
+    if (faults.endless) {
+        const auto next_round = [content](std::size_t offset, httplib::DataSink& sink) {
+            if (content->empty())
+                return false;
+            const std::size_t at = offset % content->size();
+            return sink.write(content->data() + at, std::min(chunk_size, content->size() - at));
+        };
+        response.set_chunked_content_provider(type, next_round);
+        return;
+    }
+    if (faults.announce) {
+        const auto next_part = [content](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset >= content->size())
+                return false; // closes the connection short of the claim
+            return sink.write(content->data() + offset, std::min(length, content->size() - offset));
+        };
+        response.set_content_provider(static_cast<std::size_t>(*faults.announce), type, next_part);
+        return;
+    }
     const std::size_t limit = std::min(faults.truncate_at.value_or(content->size()), content->size());
     const bool whole = limit == content->size();
     if (faults.chunked) {

@@ -1,6 +1,7 @@
 // run_then_callback: the result reaches the context on its own thread, work
 // runs elsewhere, a context destroyed first drops the result, and the wait
-// for workers is bounded.
+// for workers is bounded; run_with_progress: reports on the way arrive the
+// same way, in order and before the result.
 
 #include "tarn/qt/async_task.h"
 
@@ -16,6 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,57 @@ TEST_F(async_task, work_runs_on_a_worker_and_the_result_arrives_on_the_context_t
     // The task leaves nothing behind on its context.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(context.children().isEmpty());
+}
+
+// Values reported on the way arrive on the context's thread, in order and
+// before the result; from another thread too (a download's network thread).
+TEST_F(async_task, progress_arrives_in_order_on_the_context_thread_before_the_result)
+{
+    QObject context;
+    std::vector<std::pair<int, bool>> reports; // value, on the context thread
+    std::vector<std::string> events;
+    tarn::qt::run_with_progress(
+        &context,
+        [](const auto& report) {
+            for (int i = 1; i <= 50; ++i)
+                report(i);
+            std::thread([report] { report(51); }).join();
+            return std::string("done");
+        },
+        [&](int value) {
+            reports.emplace_back(value, QThread::currentThread() == QCoreApplication::instance()->thread());
+            events.push_back("progress");
+        },
+        [&](const std::string& value) { events.push_back(value); });
+    ASSERT_TRUE(process_events_until([&] { return !events.empty() && events.back() == "done"; }));
+    ASSERT_EQ(reports.size(), 51u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].first, static_cast<int>(i) + 1);
+        EXPECT_TRUE(reports[i].second);
+    }
+    EXPECT_EQ(events.size(), 52u);
+    EXPECT_TRUE(tarn::qt::wait_for_workers(std::chrono::seconds(10)));
+}
+
+TEST_F(async_task, progress_for_a_context_that_is_gone_is_dropped)
+{
+    gate reported;
+    std::atomic<int> delivered{0};
+    {
+        QObject context;
+        tarn::qt::run_with_progress(
+            &context,
+            [&reported](const auto& report) {
+                reported.pass();
+                report(1);
+                return 0;
+            },
+            [&](int) { ++delivered; }, [&](int) { ++delivered; });
+    }
+    reported.open();
+    ASSERT_TRUE(tarn::qt::wait_for_workers(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST_F(async_task, the_callback_never_runs_before_control_returns_to_the_event_loop)
