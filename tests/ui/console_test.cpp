@@ -98,13 +98,17 @@ TEST_F(dashboard, viewing_all_types_clears_that_sites_share_and_viewing_errors_o
 
     website_dialog_log viewer(nullptr);
     viewer.site = busy;
+    const auto answered = [&viewer] { return QTest::qWaitFor([&viewer] { return !viewer.querying(); }, 10000); };
     viewer.findChild<QPushButton*>("btn_error")->click();
+    ASSERT_TRUE(answered());
     viewer.findChild<QCheckBox*>("checkBox_autoupdate")->setChecked(true);
     viewer.poll_new_rows();
+    ASSERT_TRUE(answered());
     refresh_and_wait();
     EXPECT_EQ(QStringLiteral("3"), errors_shown()) << "errors only, and polled errors, stay unseen";
 
     viewer.findChild<QPushButton*>("btn_all")->click();
+    ASSERT_TRUE(answered());
     page->refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return errors_shown() == QStringLiteral("1"); }, 10000))
         << errors_shown().toStdString();
