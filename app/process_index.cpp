@@ -1,5 +1,6 @@
 #include "app/process_index.h"
 
+#include "tarn/file.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"
 
@@ -22,6 +23,8 @@ struct process_index {
     std::mutex mutex;
     // Normalised executable path -> ids in process table order.
     std::unordered_map<std::string, std::vector<std::uint32_t>> ids_by_path;
+    // Program as asked -> its key in ids_by_path, links resolved once per scan.
+    std::unordered_map<std::string, std::string> keys_by_program;
     std::string newest_id;
     clock_type::time_point taken;
     bool valid = false;
@@ -47,6 +50,7 @@ std::string newest_process_id()
 void rescan(process_index& index, const std::string& newest_id)
 {
     index.ids_by_path.clear();
+    index.keys_by_program.clear();
     index.newest_id = newest_id;
     index.taken = clock_type::now();
     index.valid = true;
@@ -69,7 +73,10 @@ std::uint32_t find_process_of(const std::string& program)
     if (!index.valid || newest_id.empty() || newest_id != index.newest_id
         || clock_type::now() - index.taken > longest_reuse)
         rescan(index, newest_id);
-    const auto found = index.ids_by_path.find(normalised(program));
+    auto key = index.keys_by_program.find(program);
+    if (key == index.keys_by_program.end())
+        key = index.keys_by_program.emplace(program, normalised(tarn::resolve_dir_links(program))).first;
+    const auto found = index.ids_by_path.find(key->second);
     if (found == index.ids_by_path.end())
         return 0;
     const auto& ids = found->second;

@@ -15,5 +15,7 @@
 #include <string>
 
 // Id of a live process whose executable path equals `program` (case-insensitive,
-// "\" and "/" alike); of several, the last in process table order. 0 for none.
+// "\" and "/" alike) once the links in its directory are resolved, as the
+// kernel reports executables by their resolved path; of several, the last in
+// process table order. 0 for none.
 std::uint32_t find_process_of(const std::string& program);

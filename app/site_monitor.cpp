@@ -1,5 +1,6 @@
 // The site monitor: the registry's thread restarts a guarded site whose
-// engine has gone although the site should run.
+// engine has gone although the site should run, within the restart limit,
+// and marks failed a site whose engine is gone right after its start.
 
 #include "app/website_manager.h"
 
@@ -22,18 +23,20 @@ bool engine_says_started(const tarn::json& info)
 void website_manager::monitor_pass()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    const auto now = entity::website::clock::now();
     for (const auto& entry : site_map) {
         entity::website& site = *entry.second;
-        if (site.config_value("mgr/watch_dog") != "1" || !site.keep_running)
+        // A site the user stopped, or one given up, is left alone.
+        if (!site.keep_running)
             continue;
-        if (site.is_running()) {
-            site.keep_running = true;
+        const bool guarded = site.config_value("mgr/watch_dog") == "1";
+        const bool fresh = site.just_started(now);
+        if ((!guarded && !fresh) || site.is_running())
             continue;
-        }
-        // A failed start leaves its reason in the record and, through the
-        // stop it begins with, clears keep_running: it is not repeated.
-        if (engine_says_started(site.runtime_info()))
-            site.start();
+        if (guarded && engine_says_started(site.runtime_info()))
+            site.restart(now);
+        else if (fresh)
+            site.fail_start();
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace entity {
 
 website::website(std::int32_t id, const QString& name) : id(id), name(name) {}
@@ -65,6 +67,22 @@ std::string website::runtime_path() const
 QString website::site_dir()
 {
     return config_value("website/dir");
+}
+
+std::vector<std::uint16_t> website::ports()
+{
+    const config_map config = cached_config();
+    std::vector<std::uint16_t> found;
+    for (const QString& domain : config.value("website/domain").split(',', Qt::SkipEmptyParts)) {
+        bool valid = false;
+        const uint port = config.value(domain + "/port").toUInt(&valid);
+        if (!valid || port == 0 || port > 65535)
+            continue;
+        const auto number = static_cast<std::uint16_t>(port);
+        if (std::find(found.begin(), found.end(), number) == found.end())
+            found.push_back(number);
+    }
+    return found;
 }
 
 QString website::access_address()

@@ -17,9 +17,12 @@
 //   registry: the monitor holds the registry's mutex while it may stop a site.
 // - `name` is written by the registry's `rename` under the registry's mutex
 //   and read on the user-interface thread only.
-// The two mutexes are never held at the same time.
+// - The guard's state (restart count, start time, failure reason) is guarded
+//   by a third mutex, held only inside the calls that read or change it.
+// No two of these mutexes are ever held at the same time.
 
 #include "app/ini_file.h"
+#include "app/restart_limit.h"
 #include "tarn/error.h"
 #include "tarn/json.h"
 #include "tarn/sqlite.h"
@@ -27,10 +30,12 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace entity {
 
@@ -69,6 +74,9 @@ public:
 
     // "website/dir": the web root.
     QString site_dir();
+    // The ports of every domain in "website/domain", each once, in order;
+    // a missing or invalid port is left out.
+    std::vector<std::uint16_t> ports();
     // First domain + ":" + its port; empty when the domain list is empty or
     // begins with an empty entry.
     QString access_address();
@@ -107,15 +115,45 @@ public:
     // Whether a process started from `exe_path` exists. Does not touch
     // `keep_running`: callers that get true set it.
     bool is_running();
-    // Stops the site, copies the current engine over the engine copy and
-    // launches it with "start2" and the config path in the web root. On false
-    // the last error says why.
+    // The user's start: forgets an earlier failure and the guard's restart
+    // count, then launches (below). On false the last error says why.
     bool start();
     // Terminates every process of the engine copy and waits up to 15 s for
     // them to vanish. Clears `keep_running`.
     void stop();
 
+    // The site monitor's side, on its thread.
+    using clock = restart_limit::clock;
+    // How long after a start an engine that is gone counts as one that could
+    // not start.
+    static constexpr std::chrono::seconds start_window{5};
+    // Whether `now` lies within start_window of the last start or restart.
+    bool just_started(clock::time_point now);
+    // Restarts an engine that has gone while the site should run, counted
+    // against the restart limit. Past the limit, or when the launch fails
+    // for good (no engine, no web root), the site is given up: failed with
+    // the reason, `keep_running` cleared. A busy port counts as a failed
+    // restart and is tried again on the next pass. Every restart and the
+    // give-up are written to engine.log.
+    void restart(clock::time_point now);
+    // Marks the site failed with the reason its logs give, clears
+    // `keep_running`.
+    void fail_start();
+    // Why the engine could not be kept running; empty when it has not
+    // failed since the user's last start.
+    std::string failure();
+    // The newest of: the engine's last line in engine.log, the newest ERROR
+    // entry of its log database; a plain notice when neither exists.
+    std::string exit_reason();
+
 private:
+    // Stops the site, checks the engine, the web root and the ports, copies
+    // the current engine over the engine copy and launches it with "start2"
+    // and the config path in the web root, its output going to engine.log.
+    // On false the last error says why; `port_busy` tells whether a port
+    // was the reason.
+    bool launch(bool* port_busy = nullptr);
+    void fail(const std::string& reason);
     // The cache, reloaded first when it holds fewer than 5 entries.
     config_map cached_config();
 
@@ -123,6 +161,10 @@ private:
     config_map config_;
     std::mutex log_mutex_;
     tarn::sqlite log_db_;
+    std::mutex guard_mutex_;
+    restart_limit restarts_;
+    clock::time_point started_at_{};
+    std::string failure_;
 };
 
 } // namespace entity

@@ -58,8 +58,11 @@ public:
 
     // One pass of the site monitor, without the pause between passes: under
     // the mutex, every guarded site ("mgr/watch_dog" "1") that should run
-    // (`keep_running`) but whose engine is gone is started again, provided the
-    // engine's runtime file says "started" true.
+    // (`keep_running`) but whose engine is gone is restarted (within the
+    // restart limit, see entity::website::restart), provided the engine's
+    // runtime file says "started" true. Any other site that should run and
+    // whose engine is gone within the first seconds after its start is
+    // marked failed and left down.
     void monitor_pass();
 
     // The monitor thread's control, for start-up's shutdown: request_stop,

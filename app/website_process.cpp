@@ -1,13 +1,18 @@
 // A site's engine process: found, started and stopped by the path of the
-// site's own engine copy; no process handle is kept.
+// site's own engine copy (its links resolved); no process handle is kept.
 
 #include "app/website.h"
 
 #include "app/data_root.h"
+#include "app/engine_log.h"
+#include "app/port_holder.h"
 #include "app/process_index.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -52,6 +57,16 @@ void website::stop()
 
 bool website::start()
 {
+    {
+        std::lock_guard<std::mutex> lock(guard_mutex_);
+        restarts_.reset();
+        failure_.clear();
+    }
+    return launch();
+}
+
+bool website::launch(bool* port_busy)
+{
     stop();
     const std::string engine = data_root() + "/core/velquin.exe";
     const std::string program = exe_path();
@@ -66,9 +81,33 @@ bool website::start()
         set_last_error("网站目录不存在");
         return false;
     }
-    if (!tarn::launch(program, work_dir, {"start2", config_dir() + "/config.ini"}, false, false)) {
+    // An engine on a taken port would only fail; the holder is named instead.
+    for (const auto port : ports()) {
+        const port_holder holder = find_port_holder(port);
+        if (holder.busy) {
+            set_last_error(busy_port_text(port, holder));
+            if (port_busy != nullptr)
+                *port_busy = true;
+            return false;
+        }
+    }
+    // Without its log the engine still starts, writing nowhere.
+    int output = open_engine_log(config_dir());
+    if (output < 0)
+        output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::uint64_t pid = 0;
+    const bool launched =
+        tarn::launch(program, work_dir, {"start2", config_dir() + "/config.ini"}, false, false, nullptr, &pid, output);
+    if (output >= 0)
+        close(output);
+    if (!launched) {
         set_last_error("启动进程失败：" + tarn::local_to_utf8(program));
         return false;
+    }
+    append_manager_line(config_dir(), "started pid " + std::to_string(pid));
+    {
+        std::lock_guard<std::mutex> lock(guard_mutex_);
+        started_at_ = clock::now();
     }
     keep_running = true;
     return true;

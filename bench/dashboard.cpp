@@ -14,7 +14,7 @@
 #include "bench/bench_home.h"
 #include "bench/timing.h"
 #include "ui/console.h"
-#include "ui/console_error_count.h"
+#include "app/console_error_count.h"
 #include "ui/form_fonts.h"
 
 #include <QApplication>

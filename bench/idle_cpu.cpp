@@ -14,12 +14,12 @@
 
 #include "app/data_root.h"
 #include "app/registry_database.h"
-#include "app/startup.h"
+#include "main/startup.h"
 #include "app/website_manager.h"
 #include "bench/bench_home.h"
 #include "tarn/download_server.h"
 #include "tarn/file.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "tarn/strings.h"
 #include "tests/support/stand_in_engine.h"
 
@@ -65,7 +65,7 @@ int run_manager_role(int argc, char** argv, const char* ready_file)
 {
     QApplication application(argc, argv);
     QTimer::singleShot(0, [ready_file] {
-        QWidget* window = tarn::find_object("ui_main");
+        QWidget* window = tarn::qt::find_object("ui_main");
         for (QPushButton* entry : window ? window->findChildren<QPushButton*>() : QList<QPushButton*>()) {
             if (entry->text() == QStringLiteral("网站列表"))
                 entry->click();

@@ -2,11 +2,15 @@
 // marking running sites `keep_running` as the list's rows do (the registry's
 // running_count is that loop), over 200
 // registered sites of which 100 run a stand-in engine, among the machine's
-// other processes; then one site monitor pass over the same sites. For
-// comparison it times a process table scan per site (tarn::find_processes),
-// the lookup a running check makes when it finds no live cached process.
-// Runs are 200 ms apart, so every status pass scans the process table once,
-// as the refresh of the list does every second. Prints median and worst.
+// other processes; then one site monitor pass over the same sites, in wall
+// time and in processor time, against an anchor measured alongside: the
+// monitor's pass as it was before the restart limit (per site the guard
+// setting, `keep_running`, and `is_running`), with the ratio of the two.
+// For comparison it times a process table scan per site
+// (tarn::find_processes), the lookup a running check makes when it finds no
+// live cached process. Runs are 200 ms apart, so every status pass scans the
+// process table once, as the refresh of the list does every second. Prints
+// median and worst.
 //
 // usage: bench_status_refresh [runs (default 20)]
 
@@ -94,7 +98,18 @@ int main(int argc, char** argv)
     const bool ready = register_sites(registry, home.path() + "/web") && start_half(registry);
     const auto sites = registry.sites();
     int running = 0;
-    std::vector<double> cold, steady, per_site_scan, monitor;
+    std::vector<double> cold, steady, per_site_scan, monitor, monitor_cpu, anchor, anchor_cpu;
+    // The anchor: the pass before the restart limit, which restarts nothing
+    // here either.
+    const auto plain_pass = [&sites] {
+        for (const auto& entry : sites) {
+            entity::website& site = *entry.second;
+            if (site.config_value("mgr/watch_dog") != "1" || !site.keep_running)
+                continue;
+            if (site.is_running())
+                site.keep_running = true;
+        }
+    };
     for (int run = 0; ready && run < runs; ++run) {
         tarn::sleep_ms(200);
         for (const auto& entry : sites)
@@ -104,6 +119,9 @@ int main(int argc, char** argv)
         steady.push_back(time_ms([&] { running = registry.running_count(); }));
         tarn::sleep_ms(200);
         monitor.push_back(time_ms([&] { registry.monitor_pass(); }));
+        anchor.push_back(time_ms(plain_pass));
+        monitor_cpu.push_back(bench::cpu_ms([&] { registry.monitor_pass(); }));
+        anchor_cpu.push_back(bench::cpu_ms(plain_pass));
         per_site_scan.push_back(time_ms([&] {
             for (const auto& entry : sites)
                 tarn::find_processes(entry.second->exe_path());
@@ -115,6 +133,11 @@ int main(int argc, char** argv)
         report("status pass, no cached process ids", cold);
         report("status pass, cached process ids (steady)", steady);
         report("monitor pass", monitor);
+        report("anchor: pass before the restart limit", anchor);
+        report("monitor pass, CPU", monitor_cpu);
+        report("anchor pass, CPU", anchor_cpu);
+        std::printf("monitor pass / anchor: wall %.2f, CPU %.2f\n", bench::median(monitor) / bench::median(anchor),
+                    bench::median(monitor_cpu) / bench::median(anchor_cpu));
         report("one process table scan per site (reference)", per_site_scan);
     } else {
         std::fprintf(stderr, "the sites could not be set up\n");

@@ -8,6 +8,8 @@ namespace bench {
 
 // How long `work` takes, in milliseconds.
 double time_ms(const std::function<void()>& work);
+// The processor time the calling thread spends in `work`, in milliseconds.
+double cpu_ms(const std::function<void()>& work);
 
 // The middle value of `values` (the mean of the two middle ones when their
 // number is even); `values` must not be empty.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the manager, its tests and tools need.
 # Idempotent: only what is missing is installed; sudo is used when not root.
+#   scripts/install_deps.sh [fuzz]
+# "fuzz" adds clang and its libFuzzer runtime (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,9 @@ packages=(
   libgtest-dev libgmock-dev
   zip unzip
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -24,4 +24,4 @@ done
 
 export VELQUIN_DOWNLOAD_URL="http://127.0.0.1:$(cat "$port_file")"
 # Not exec: the trap stops the server when the manager exits, whatever its status.
-"$build/app/velquin"
+"$build/main/velquin"

@@ -1,11 +1,13 @@
-// The narrow code page on Linux is the C library's locale codeset; iconv
-// converts. Unrepresentable characters become "?".
+// The narrow code page on Linux is the one Qt names files with; iconv
+// converts between named codesets. Unrepresentable characters become "?".
 #include "tarn/strings.h"
 
+#include <QFile>
+#include <QString>
+#include <QTextCodec>
+
 #include <cerrno>
-#include <clocale>
 #include <iconv.h>
-#include <langinfo.h>
 
 namespace tarn {
 namespace {
@@ -19,23 +21,6 @@ std::string cut_at_nul(std::string text)
 }
 
 } // namespace
-
-std::string local_codeset()
-{
-    static const std::string codeset = [] {
-        // The codeset needs the environment's locale; setting LC_CTYPE here
-        // once is harmless when main has already done so.
-        std::setlocale(LC_CTYPE, "");
-        const std::string name = nl_langinfo(CODESET);
-        // The plain C locale reports ASCII; paths on this system are UTF-8
-        // bytes, and an ASCII code page would turn every other character of
-        // a path into "?", so it counts as UTF-8.
-        if (name.empty() || name == "ANSI_X3.4-1968" || name == "US-ASCII" || name == "ASCII")
-            return std::string("UTF-8");
-        return name;
-    }();
-    return codeset;
-}
 
 std::string convert_codeset(const std::string& text, const char* from, const char* to)
 {
@@ -92,20 +77,26 @@ std::string convert_codeset(const std::string& text, const char* from, const cha
     return cut_at_nul(out);
 }
 
+// Qt names files through QFile::encodeName, with the locale codec that
+// start-up sets. Converting with anything else (the C library's codeset, say
+// GBK) would make the two sides name different files for one non-ASCII path.
+static bool qt_names_files_in_utf8()
+{
+    return QTextCodec::codecForLocale()->mibEnum() == 106;
+}
+
 std::string utf8_to_local(const std::string& text)
 {
-    const std::string codeset = local_codeset();
-    if (codeset == "UTF-8")
+    if (qt_names_files_in_utf8())
         return cut_at_nul(text);
-    return convert_codeset(text, "UTF-8", codeset.c_str());
+    return cut_at_nul(QFile::encodeName(QString::fromUtf8(cut_at_nul(text).c_str())).toStdString());
 }
 
 std::string local_to_utf8(const std::string& text)
 {
-    const std::string codeset = local_codeset();
-    if (codeset == "UTF-8")
+    if (qt_names_files_in_utf8())
         return cut_at_nul(text);
-    return convert_codeset(text, codeset.c_str(), "UTF-8");
+    return QFile::decodeName(QByteArray::fromStdString(cut_at_nul(text))).toUtf8().toStdString();
 }
 
 } // namespace tarn

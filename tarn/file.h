@@ -52,6 +52,12 @@ bool write_all(const std::string& path, const buffer& data);
 // target, so that no reader ever sees half a file.
 bool write_all_atomic(const std::string& path, const std::string& data);
 
+// `path` with every symbolic link in its directory part resolved, as the
+// kernel names a process's executable; the last component is kept as it is,
+// so the file itself need not exist. Unchanged when the directory cannot be
+// resolved.
+std::string resolve_dir_links(const std::string& path);
+
 bool file_exists(const std::string& path);
 bool dir_exists(const std::string& path);
 // True only when a directory was created.

@@ -50,6 +50,19 @@ std::string join(const std::string& dir, const std::string& name)
 
 } // namespace
 
+std::string resolve_dir_links(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return path;
+    char* dir = realpath(parent_of(path).c_str(), nullptr);
+    if (dir == nullptr)
+        return path;
+    std::string resolved = join(dir, path.substr(slash + 1));
+    std::free(dir);
+    return resolved;
+}
+
 bool file_exists(const std::string& path)
 {
     return type_of(path) == fs::file_type::regular;

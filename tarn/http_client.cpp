@@ -130,7 +130,7 @@ bool http_client::await_connection()
 bool http_client::tunnel()
 {
     listener_.exchange = http_client_listener::pending;
-    const std::string target = host_ + ":" + std::to_string(port_);
+    const std::string target = host_in_header(host_) + ":" + std::to_string(port_);
     if (!in_use().send_request("CONNECT", target, {{"Host", target}, {"Proxy-Connection", "keep-alive"}},
                                nullptr, 0)) {
         set_last_error("proxy request failed," + std::to_string(in_use().last_error_code()));
@@ -160,7 +160,7 @@ bool http_client::send_and_wait()
     set_default_header("Accept", "*/*");
     set_default_header("Accept-Language", accept_language);
     set_default_header("Connection", proxied() ? "close" : "keep-alive");
-    set_default_header("Host", host_);
+    set_default_header("Host", host_in_header(host_));
 
     std::vector<http_header_field> fields;
     for (const auto& [name, value] : request_headers_)

@@ -7,10 +7,10 @@ namespace tarn {
 
 void http_cookie_jar::update(const std::string& set_cookie)
 {
-    for (const std::string& piece : split(set_cookie, ';')) {
-        const std::vector<std::string> parts = split(piece, '=');
-        if (parts.size() == 2)
-            entries_[trim(parts[0], " ")] = trim(parts[1], " ");
+    for (const std::string& part : split_header_parts(set_cookie)) {
+        const std::size_t equals = part.find('=');
+        if (equals != std::string::npos)
+            entries_[trim(part.substr(0, equals), " \t")] = trim(part.substr(equals + 1), " \t");
     }
 }
 
@@ -18,13 +18,10 @@ std::string http_cookie_jar::text() const
 {
     std::string text;
     for (const auto& [name, value] : entries_) {
-        if (name.empty())
-            continue;
-        text += name + "=" + value;
-        if (entries_.size() != 1)
-            text += "; ";
+        if (!name.empty())
+            text += (text.empty() ? "" : "; ") + name + "=" + value;
     }
-    return trim_value_tail(text);
+    return text;
 }
 
 } // namespace tarn

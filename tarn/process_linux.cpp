@@ -2,6 +2,7 @@
 
 #include "tarn/process.h"
 
+#include "tarn/file.h"
 #include "tarn/strings.h"
 
 #include <cerrno>
@@ -35,10 +36,32 @@ void send_report(int fd, int kind, int value)
     (void)written;
 }
 
+// The standard streams a child gets instead of this process's own: -1 for
+// the inherited one. Opened before fork.
+struct child_streams {
+    int input = -1;
+    int output = -1;
+};
+
+// dup2 onto a descriptor that is already the same one keeps its
+// close-on-exec flag, which must go.
+void put_stream(int fd, int target)
+{
+    if (fd < 0)
+        return;
+    if (fd == target)
+        fcntl(target, F_SETFD, 0);
+    else
+        dup2(fd, target);
+}
+
 // Runs in a forked child: only async-signal-safe calls from here on.
 [[noreturn]] void exec_child(const char* program, char* const argv[], const char* work_dir,
-                             const sigset_t& no_signals, int report_fd)
+                             const sigset_t& no_signals, int report_fd, const child_streams& streams)
 {
+    put_stream(streams.input, STDIN_FILENO);
+    put_stream(streams.output, STDOUT_FILENO);
+    put_stream(streams.output, STDERR_FILENO);
     // The launcher's blocked signals must not leak into the new program.
     sigprocmask(SIG_SETMASK, &no_signals, nullptr);
     // Like a start without handle inheritance: only the standard streams
@@ -137,7 +160,7 @@ std::string normalized(const std::string& path)
 
 bool launch(const std::string& program, const std::string& work_dir,
             const std::vector<std::string>& args, bool wait, bool show_window,
-            std::uint32_t* exit_code, std::uint64_t* process_id)
+            std::uint32_t* exit_code, std::uint64_t* process_id, int output_fd)
 {
     (void)show_window; // programs started here have no window to hide
     // Everything the children need is prepared before fork: a forked copy of
@@ -152,25 +175,40 @@ bool launch(const std::string& program, const std::string& work_dir,
     sigset_t no_signals;
     sigemptyset(&no_signals);
 
+    child_streams streams;
+    if (output_fd >= 0) {
+        streams.output = output_fd;
+        streams.input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (streams.input < 0)
+            return false;
+    }
+    const auto close_input = [&streams] {
+        if (streams.input >= 0)
+            close(streams.input);
+    };
+
     int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        close_input();
         return false;
+    }
     const pid_t child = fork();
     if (child < 0) {
         close(pipe_fds[0]);
         close(pipe_fds[1]);
+        close_input();
         return false;
     }
     if (child == 0) {
         close(pipe_fds[0]);
         if (wait)
-            exec_child(program.c_str(), argv.data(), dir, no_signals, pipe_fds[1]);
+            exec_child(program.c_str(), argv.data(), dir, no_signals, pipe_fds[1], streams);
         // Detached: a helper in a new session forks the program and exits at
         // once, so the program is adopted by init and is never our zombie.
         setsid();
         const pid_t grandchild = fork();
         if (grandchild == 0)
-            exec_child(program.c_str(), argv.data(), dir, no_signals, pipe_fds[1]);
+            exec_child(program.c_str(), argv.data(), dir, no_signals, pipe_fds[1], streams);
         if (grandchild < 0)
             send_report(pipe_fds[1], report_error, errno);
         else
@@ -178,6 +216,7 @@ bool launch(const std::string& program, const std::string& work_dir,
         _exit(0);
     }
     close(pipe_fds[1]);
+    close_input();
     launch_reports reports = read_reports(pipe_fds[0]);
     close(pipe_fds[0]);
     if (wait)
@@ -253,7 +292,7 @@ const std::string& path_of(process_entry& entry)
 std::vector<std::uint32_t> find_processes(const std::string& program)
 {
     std::vector<std::uint32_t> ids;
-    const std::string target = normalized(program);
+    const std::string target = normalized(resolve_dir_links(program));
     // Only the executable paths: reading every process's status as well
     // would make the scan several times slower.
     for (const auto id : process_ids()) {

@@ -10,15 +10,15 @@
 
 namespace tarn {
 
-// UTF-8 <-> the system's narrow code page (the C library's locale codeset).
-// Characters the target lacks become "?"; the result ends at the first NUL.
+// UTF-8 <-> the narrow code page of paths: the one Qt names files with
+// (QFile::encodeName, Qt's locale codec; UTF-8 once start-up has run), so
+// that a path made here and a QFile name the same file. Characters the
+// target lacks become "?"; the result ends at the first NUL.
 std::string utf8_to_local(const std::string& text);
 std::string local_to_utf8(const std::string& text);
-// The same conversion between two named codesets (iconv names), for tests
-// and for callers that know the encoding.
+// A conversion between two named codesets (iconv names), for tests and for
+// callers that know the encoding.
 std::string convert_codeset(const std::string& text, const char* from, const char* to);
-// The system's narrow codeset, e.g. "UTF-8" or "GBK".
-std::string local_codeset();
 
 // strtol / strtoull in base 10; 0 and a "[tarn][error]:" line when no digit
 // can be read or the value is out of range; 0 silently for empty text.

@@ -2,7 +2,7 @@
 // The dashboard page (first page of the main window): the number of sites
 // and the number of unseen errors in their logs, recounted every 3 seconds.
 
-#include "ui/console_error_count.h"
+#include "app/console_error_count.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,12 +1,12 @@
 #include "ui/module.h"
 
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tarn/http_client.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_module.h"
 #include "ui/list_table.h"
-#include "ui/module_entry.h"
+#include "app/module_entry.h"
 #include "ui/module_line.h"
 
 #include <QDesktopServices>
@@ -40,10 +40,10 @@ void module::setup_table()
 void module::load_catalogue()
 {
     tarn::http_client client;
-    if (!client.get(tarn::download_server::module_catalogue_url())) {
+    if (!client.get(download_server::module_catalogue_url())) {
         // Once the main window is up, so that the box can centre on it.
         QTimer::singleShot(1000, this, [] {
-            dialog_messagebox::show_error(tarn::find_object("ui_main"), QStringLiteral("扩展模块加载失败"),
+            dialog_messagebox::show_error(tarn::qt::find_object("ui_main"), QStringLiteral("扩展模块加载失败"),
                                           QStringLiteral("请检查本地网络或稍后再试"));
         });
         return;
@@ -101,5 +101,5 @@ void module::update_count()
 
 void module::_on_btn_create_clicked()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(tarn::download_server::module_guide_url())));
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(download_server::module_guide_url())));
 }

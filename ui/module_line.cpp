@@ -1,15 +1,15 @@
 #include "ui/module_line.h"
 
 #include "app/data_root.h"
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tarn/file.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
-#include "ui/download_bytes.h"
+#include "app/download_bytes.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_module_line.h"
-#include "ui/unzip_bytes.h"
+#include "app/unzip_bytes.h"
 
 #include <QPixmap>
 
@@ -21,7 +21,7 @@ const char* const retry_later = "请检查本地联网状态后稍后重试。";
 
 void show_error(const char* content, const char* description)
 {
-    dialog_messagebox::show_error(tarn::find_object("ui_main"), QString::fromUtf8(content),
+    dialog_messagebox::show_error(tarn::qt::find_object("ui_main"), QString::fromUtf8(content),
                                   QString::fromUtf8(description));
 }
 
@@ -43,7 +43,7 @@ module_line::module_line(const module_entry& entry)
                            + QString::fromStdString(entry.doc).toHtmlEscaped()
                            + QStringLiteral("\"><span style=\"text-decoration: underline; "
                                             "color:rgb(20, 170, 244);\">文档</span></a></p></body></html>"));
-    start_download(entry.icon, tarn::download_server::min_icon_bytes, &module_line::sig_icon_download);
+    start_download(entry.icon, download_server::min_icon_bytes, &module_line::sig_icon_download);
     refresh();
 }
 
@@ -108,7 +108,7 @@ void module_line::install()
     ui->btn_install->setText(QStringLiteral("安装中..."));
     ui->btn_install->setStyleSheet(QString::fromUtf8(form_styles::text_button)
                                    + QStringLiteral("\nQPushButton{font: 9pt \"微软雅黑\";}"));
-    start_download(entry.download, tarn::download_server::min_archive_bytes, &module_line::sig_file_download);
+    start_download(entry.download, download_server::min_archive_bytes, &module_line::sig_file_download);
 }
 
 void module_line::uninstall()

@@ -4,7 +4,7 @@
 // (that directory moved to the trash). The icon and the archive are fetched
 // on detached worker threads and handed back through queued signals.
 
-#include "ui/module_entry.h"
+#include "app/module_entry.h"
 #include "ui/worker_link.h"
 
 #include <QByteArray>

@@ -2,16 +2,16 @@
 
 #include "app/data_root.h"
 #include "app/website_manager.h"
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tarn/file.h"
 #include "tarn/http_client.h"
 #include "tarn/json.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
-#include "ui/download_bytes.h"
+#include "app/download_bytes.h"
 #include "ui/forms/ui_setting.h"
-#include "ui/unzip_bytes.h"
+#include "app/unzip_bytes.h"
 
 #include <QFile>
 
@@ -27,7 +27,7 @@ std::string core_dir()
 
 QWidget* main_window()
 {
-    return tarn::find_object("ui_main");
+    return tarn::qt::find_object("ui_main");
 }
 
 // Packages made on Windows carry no permission bits, and the engine is
@@ -102,14 +102,14 @@ void setting::start_download()
         QByteArray package;
         {
             tarn::http_client client;
-            if (client.get(tarn::download_server::engine_info_url())) {
+            if (client.get(download_server::engine_info_url())) {
                 // The status is not looked at: an answer that is not the
                 // document gives an empty version.
                 tarn::json info;
                 info.parse(client.body().data(), client.body().length());
                 const std::string url = info["windows"]["url"].as_string();
-                package = download_bytes(client, tarn::download_server::engine_package_url(url),
-                                         tarn::download_server::min_archive_bytes);
+                package = download_bytes(client, download_server::engine_package_url(url),
+                                         download_server::min_archive_bytes);
                 if (!package.isEmpty())
                     version = QString::fromStdString(info["windows"]["version"].as_string());
             }

@@ -1,7 +1,7 @@
 #include "ui/website.h"
 
 #include "app/website_manager.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_website.h"
 #include "ui/list_table.h"
@@ -93,15 +93,19 @@ void website::reload_list()
 
 void website::refresh_status()
 {
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2)))
-            cell->update_status();
+    const int rows = ui->tableWidget->rowCount();
+    int stopped = 0;
+    for (int row = 0; row < rows; ++row) {
+        auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2));
+        if (cell != nullptr && !cell->update_status())
+            ++stopped;
     }
+    ui->label_top->setText(count_line(static_cast<std::size_t>(rows), stopped));
 }
 
 void website::create_site()
 {
-    QWidget* main_window = tarn::find_object("ui_main");
+    QWidget* main_window = tarn::qt::find_object("ui_main");
     website_manager* registry = website_manager::instance();
     const auto provisional = registry->add(QString());
     if (!provisional) {

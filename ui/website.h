@@ -23,8 +23,8 @@ public:
 
 private:
     void setup_table();
-    // Every row's switch follows its site's running state; the count line
-    // waits for the next rebuild.
+    // Every row's switch follows its site's running state, and the count
+    // line counts what the rows found.
     void refresh_status();
     // The create button: a provisional site, the editor in create mode, and
     // a rebuild shortly after the editor has gone.

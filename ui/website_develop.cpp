@@ -4,7 +4,7 @@
 #include "tarn/process.h"
 #include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
-#include "ui/editor_workspace.h"
+#include "app/editor_workspace.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #include "ui/website_use.h"
 
 #include "app/website_manager.h"
-#include "tarn/object_registry.h"
+#include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_use.h"
@@ -22,7 +22,7 @@ namespace {
 
 QWidget* main_window()
 {
-    return tarn::find_object("ui_main");
+    return tarn::qt::find_object("ui_main");
 }
 
 // Runs the rebuild of the site list that holds `cell` from the event loop,
@@ -92,6 +92,14 @@ bool website_use::update_status()
     ui->btn_status->setStyleSheet(form_styles::image_button(running ? QStringLiteral(":/switch_open.png")
                                                                     : QStringLiteral(":/switch_close.png")));
     ui->btn_status->setProperty("started", running);
+    // A site that could not be kept running says so in the row, the reason
+    // on hover; the switch starts it afresh.
+    const std::string failure = running ? std::string() : site->failure();
+    const QString reason =
+        failure.empty() ? QString() : QStringLiteral("启动失败：") + QString::fromStdString(failure);
+    ui->label_failure->setVisible(!failure.empty());
+    ui->label_failure->setToolTip(reason);
+    ui->btn_status->setToolTip(reason);
     return running;
 }
 

@@ -27,7 +27,9 @@ public:
     void init_menu();
     void connect_actions();
     // Shows the switch for the site's running state and remembers it in the
-    // switch's "started" property; true when the site runs.
+    // switch's "started" property; a stopped site that failed shows
+    // "启动失败" under the switch, with the reason as tooltip. True when the
+    // site runs.
     bool update_status();
 
 private slots:

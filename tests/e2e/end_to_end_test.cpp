@@ -5,10 +5,10 @@
 // programs, serving a download tree published for the test. One flow, stage
 // by stage: each stage relies on the ones before it.
 
-#include "app/startup.h"
+#include "main/startup.h"
 #include "app/website_manager.h"
-#include "tarn/download_server.h"
-#include "tarn/object_registry.h"
+#include "app/download_server.h"
+#include "tarn/qt/object_registry.h"
 #include "tarn/process.h"
 #include "tarn/sqlite.h"
 #include "tests/support/stand_in_engine.h"
@@ -103,13 +103,13 @@ protected:
         const auto port = server->read_line(10s);
         ASSERT_TRUE(port && !port->empty()) << "the download server did not report its port";
 
-        download_url.emplace(tarn::download_server::download_url_variable, "http://127.0.0.1:" + *port);
+        download_url.emplace(download_server::download_url_variable, "http://127.0.0.1:" + *port);
     }
 
     // The flow, run from the manager's event loop once its window is up.
     void run_flow()
     {
-        auto* window = qobject_cast<ui_main*>(tarn::find_object("ui_main"));
+        auto* window = qobject_cast<ui_main*>(tarn::qt::find_object("ui_main"));
         if (!window) {
             ADD_FAILURE() << "the main window is not registered under ui_main";
             QCoreApplication::quit();

@@ -90,6 +90,19 @@ std::string alt_names(const std::vector<std::string>& hosts)
     return names;
 }
 
+// What a server certificate for the hosts carries.
+extension_list server_extensions(const std::vector<std::string>& hosts)
+{
+    return {{NID_basic_constraints, "CA:FALSE"},
+            {NID_ext_key_usage, "serverAuth"},
+            {NID_subject_alt_name, alt_names(hosts)}};
+}
+
+std::string common_name(const std::vector<std::string>& hosts)
+{
+    return hosts.empty() ? "server" : hosts.front();
+}
+
 } // namespace
 
 test_certificates make_test_certificates(const std::string& directory, const std::vector<std::string>& hosts)
@@ -99,16 +112,23 @@ test_certificates make_test_certificates(const std::string& directory, const std
                                   {{NID_basic_constraints, "critical,CA:TRUE"},
                                    {NID_key_usage, "critical,keyCertSign,cRLSign"}});
     const key_ptr server_key = make_key();
-    const cert_ptr server = make_cert(server_key.get(), hosts.empty() ? "server" : hosts.front(), ca.get(),
-                                      ca_key.get(), 2,
-                                      {{NID_basic_constraints, "CA:FALSE"},
-                                       {NID_ext_key_usage, "serverAuth"},
-                                       {NID_subject_alt_name, alt_names(hosts)}});
+    const cert_ptr server =
+        make_cert(server_key.get(), common_name(hosts), ca.get(), ca_key.get(), 2, server_extensions(hosts));
 
     test_certificates files{directory + "/ca.pem", directory + "/server.pem", directory + "/server.key"};
     write_pem(files.ca_file, ca.get(), nullptr);
     write_pem(files.cert_file, server.get(), nullptr);
     write_pem(files.key_file, nullptr, server_key.get());
+    return files;
+}
+
+test_certificates make_self_signed_certificate(const std::string& directory, const std::vector<std::string>& hosts)
+{
+    const key_ptr key = make_key();
+    const cert_ptr cert = make_cert(key.get(), common_name(hosts), nullptr, nullptr, 1, server_extensions(hosts));
+    test_certificates files{directory + "/self.pem", directory + "/self.pem", directory + "/self.key"};
+    write_pem(files.cert_file, cert.get(), nullptr);
+    write_pem(files.key_file, nullptr, key.get());
     return files;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Certificates for HTTPS tests, made at test time: a certificate authority
-// and a server certificate it signed, written as PEM files.
+// and a server certificate it signed, or a self-signed server certificate,
+// written as PEM files.
 
 #include <string>
 #include <vector>
@@ -17,5 +18,9 @@ struct test_certificates {
 // certificate names the given hosts: addresses as IP entries, the rest as
 // DNS names. Throws std::runtime_error when OpenSSL fails.
 test_certificates make_test_certificates(const std::string& directory, const std::vector<std::string>& hosts);
+
+// Writes self.pem and self.key: a certificate for the hosts signed with its
+// own key, no authority behind it. ca_file and cert_file both name it.
+test_certificates make_self_signed_certificate(const std::string& directory, const std::vector<std::string>& hosts);
 
 } // namespace test_support

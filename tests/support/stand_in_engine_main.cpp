@@ -1,8 +1,11 @@
 // The stand-in engine for tests: installed as core/velquin.exe and started by
 // the manager as velquin_<id>.exe start2 <config.ini>. It appends one line to
 // stand_in_launches.log next to the config file (pid, executable, working
-// directory and arguments, tab-separated), writes the site's runtime file
-// .velquin_runtime there with {"started": true} and runs until killed.
+// directory and arguments, tab-separated), prints one line to its standard
+// output, writes the site's runtime file .velquin_runtime there with
+// {"started": true} and runs until killed. An engine that cannot start is
+// played by a config.ini line "exit_message=<text>": it prints the text to
+// its standard error and exits with status 3 at once.
 
 #include <cerrno>
 #include <climits>
@@ -75,6 +78,25 @@ void write_runtime_file(const std::string& dir)
         std::rename(temporary.c_str(), path.c_str());
 }
 
+// The value of the first line "exit_message=..." of the config file; empty
+// when there is none.
+std::string exit_message(const char* config_path)
+{
+    static const std::string key = "exit_message=";
+    std::FILE* config = std::fopen(config_path, "r");
+    if (config == nullptr)
+        return {};
+    std::string message;
+    char line[1024];
+    while (message.empty() && std::fgets(line, sizeof line, config) != nullptr) {
+        const std::string text(line);
+        if (text.compare(0, key.size(), key) == 0)
+            message = text.substr(key.size(), text.find_last_not_of("\r\n") + 1 - key.size());
+    }
+    std::fclose(config);
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +107,12 @@ int main(int argc, char** argv)
     record_launch(dir, argc, argv);
     if (argc != 3 || std::strcmp(argv[1], "start2") != 0)
         return 2;
+    const std::string message = exit_message(argv[2]);
+    if (!message.empty()) {
+        write_fully(STDERR_FILENO, message + "\n");
+        return 3;
+    }
+    write_fully(STDOUT_FILENO, "stand-in engine " + std::to_string(getpid()) + " serving\n");
     write_runtime_file(dir);
     for (;;)
         pause();

@@ -1,5 +1,4 @@
 #include "tarn/error.h"
-#include "tarn/object_registry.h"
 #include "tarn/singleton.h"
 
 #include <gtest/gtest.h>
@@ -57,16 +56,6 @@ TEST(error, print_error_writes_the_prefixed_line)
     testing::internal::CaptureStdout();
     tarn::print_error("boom");
     EXPECT_EQ("[tarn][error]:\tboom\n", testing::internal::GetCapturedStdout());
-}
-
-TEST(object_registry, lookup_before_registration_is_null_and_second_registration_wins)
-{
-    EXPECT_EQ(nullptr, tarn::find_object("registry_test_window"));
-    auto* first = reinterpret_cast<QWidget*>(0x1000);
-    auto* second = reinterpret_cast<QWidget*>(0x2000);
-    tarn::register_object("registry_test_window", first);
-    tarn::register_object("registry_test_window", second);
-    EXPECT_EQ(second, tarn::find_object("registry_test_window"));
 }
 
 struct counter : tarn::singleton<counter> {

@@ -23,7 +23,12 @@ protected:
     // An HTTPS server whose certificate names the hosts, answering /doc.
     std::unique_ptr<loopback_server> serve(const std::vector<std::string>& hosts)
     {
-        certificates = test_support::make_test_certificates(home(), hosts);
+        return serve_with(test_support::make_test_certificates(home(), hosts));
+    }
+
+    std::unique_ptr<loopback_server> serve_with(const test_support::test_certificates& files)
+    {
+        certificates = files;
         auto server = std::make_unique<loopback_server>(certificates.cert_file, certificates.key_file);
         server->routes().Get("/doc", [this](const httplib::Request&, httplib::Response& res) {
             ++requests;
@@ -62,9 +67,38 @@ TEST_F(http_tls, authority_from_ca_file_setting_is_trusted)
     EXPECT_EQ(client.body().to_string(), "secret");
 }
 
+TEST_F(http_tls, self_signed_certificate_is_trusted_only_when_named_by_ca_file)
+{
+    auto server = serve_with(test_support::make_self_signed_certificate(home(), {"127.0.0.1"}));
+    ASSERT_TRUE(server->start());
+    tarn::http_client refusing;
+    EXPECT_FALSE(refusing.get(server->url("/doc")));
+    EXPECT_EQ(requests, 0);
+
+    trust_test_authority();
+    tarn::http_client trusting;
+    ASSERT_TRUE(trusting.get(server->url("/doc"))) << trusting.last_error();
+    EXPECT_EQ(trusting.body().to_string(), "secret");
+    EXPECT_EQ(requests, 1);
+}
+
 TEST_F(http_tls, certificate_for_another_host_is_refused)
 {
-    auto server = serve({"other.test", "10.1.2.3"});
+    // Naming the authority makes the chain good, never the name.
+    for (const bool trusted : {false, true}) {
+        auto server = serve({"other.test", "10.1.2.3"});
+        ASSERT_TRUE(server->start());
+        if (trusted)
+            trust_test_authority();
+        tarn::http_client client;
+        EXPECT_FALSE(client.get(server->url("/doc"))) << "trusted " << trusted;
+    }
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(http_tls, self_signed_certificate_for_another_host_is_refused_even_when_trusted)
+{
+    auto server = serve_with(test_support::make_self_signed_certificate(home(), {"other.test"}));
     ASSERT_TRUE(server->start());
     trust_test_authority();
     tarn::http_client client;

@@ -25,7 +25,14 @@ TEST(http_url, splits_scheme_host_port_and_path)
         {"https://host/a/b//\\", true, "host", 443, "/a/b"},
         {"http://host/p?b=2&a=1", false, "host", 80, "/p?b=2&a=1"},
         {"http://host?a=1", false, "host", 80, "/?a=1"},
-        {"http://host:99999/x", false, "host", 0, "/x"},
+        {"http://h?q=/x", false, "h", 80, "/?q=/x"},
+        {"http://host#top", false, "host", 80, "/"},
+        {"http://host/p?a=1#x/y", false, "host", 80, "/p?a=1"},
+        {"http://[::1]:8080/x", false, "::1", 8080, "/x"},
+        {"https://[2001:db8::7]", true, "2001:db8::7", 443, "/"},
+        {"http://host:1/", false, "host", 1, "/"},
+        {"http://host:65535", false, "host", 65535, "/"},
+        {"http://host:00080/x", false, "host", 80, "/x"},
     };
     for (const auto& c : cases) {
         tarn::http_url url;
@@ -48,9 +55,26 @@ TEST(http_url, rejects_with_the_client_error_texts)
         {"Https://host", "Only https and http protocols are supported,Bad address:Https://host"},
         {"ftp://host/", "Only https and http protocols are supported,Bad address:ftp://host"},
         {"http://host:/x", "parseurl failed 0x02"},
-        {"http://[::1]:8080/x", "parseurl failed 0x02"},
         {"http://a:1:2", "parseurl failed 0x02"},
+        {"http://host:99999/x", "parseurl failed 0x02"},
+        {"http://host:65536", "parseurl failed 0x02"},
+        {"http://host:0/x", "parseurl failed 0x02"},
+        {"http://host:80x/", "parseurl failed 0x02"},
+        {"http://host:+80/", "parseurl failed 0x02"},
+        {"http://host: 80/", "parseurl failed 0x02"},
+        {"http://[::1]:/x", "parseurl failed 0x02"},
         {"http:///x", "parseurl failed 0x01"},
+        {"http:///evil.com/x", "parseurl failed 0x01"},
+        {"http://:80/x", "parseurl failed 0x01"},
+        {"http://?q=1", "parseurl failed 0x01"},
+        {"http://[::1/x", "parseurl failed 0x01"},
+        {"http://[evil.com]/x", "parseurl failed 0x01"},
+        {"http://[::1]x/", "parseurl failed 0x01"},
+        {"http://ho st/", "parseurl failed 0x01"},
+        {"http://host\r\nX-Injected: 1/", "parseurl failed 0x01"},
+        {"http://evil.example:80@good.example/", "parseurl failed 0x03"},
+        {"http://user:pass@host/x", "parseurl failed 0x03"},
+        {"http://@host/x", "parseurl failed 0x03"},
     };
     for (const auto& c : cases) {
         tarn::http_url url;
@@ -58,6 +82,22 @@ TEST(http_url, rejects_with_the_client_error_texts)
         EXPECT_FALSE(tarn::parse_http_url(c.url, url, error)) << c.url;
         EXPECT_EQ(error, c.error) << c.url;
     }
+}
+
+TEST(http_url, failure_leaves_the_result_untouched)
+{
+    tarn::http_url url;
+    url.host = "kept";
+    std::string error;
+    EXPECT_FALSE(tarn::parse_http_url("http://evil.example:80@good.example/", url, error));
+    EXPECT_EQ(url.host, "kept");
+}
+
+TEST(http_url, ipv6_hosts_go_into_headers_in_brackets)
+{
+    EXPECT_EQ(tarn::host_in_header("::1"), "[::1]");
+    EXPECT_EQ(tarn::host_in_header("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(tarn::host_in_header("example.test"), "example.test");
 }
 
 TEST(http_url, get_reports_parse_failures_with_the_query_string)

@@ -1,6 +1,11 @@
+#include "tarn/file.h"
 #include "tarn/strings.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <functional>
 #include <vector>
@@ -87,6 +92,39 @@ TEST(strings, gbk_round_trip_through_an_explicit_codeset)
     const std::string gbk = tarn::convert_codeset(utf8, "UTF-8", "GBK");
     EXPECT_EQ("\xCD\xF8\xD5\xBE\xC4\xBF\xC2\xBC", gbk);
     EXPECT_EQ(utf8, tarn::convert_codeset(gbk, "GBK", "UTF-8"));
+}
+
+// Qt's locale codec for one scope; the one before comes back after.
+class scoped_locale_codec {
+public:
+    explicit scoped_locale_codec(const char* name) { QTextCodec::setCodecForLocale(QTextCodec::codecForName(name)); }
+    ~scoped_locale_codec() { QTextCodec::setCodecForLocale(before_); }
+
+private:
+    QTextCodec* before_ = QTextCodec::codecForLocale();
+};
+
+TEST(strings, narrow_paths_name_the_files_qt_names)
+{
+    // The C library's locale stays as it is (UTF-8 here): only the codec
+    // Qt names files with changes, and the narrow path must follow it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    for (const char* codeset : {"GBK", "UTF-8"}) {
+        scoped_locale_codec codec(codeset);
+        const std::string name = std::string("网站目录-") + codeset + ".txt";
+        const std::string utf8 = root + "/" + name;
+        const std::string narrow = tarn::utf8_to_local(utf8);
+        EXPECT_EQ(narrow, root + "/" + tarn::convert_codeset(name, "UTF-8", codeset)) << codeset;
+        EXPECT_EQ(tarn::local_to_utf8(narrow), utf8) << codeset;
+
+        ASSERT_TRUE(tarn::write_all(narrow, "x", 1)) << codeset;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(utf8))) << codeset;
+        QFile file(QString::fromStdString(utf8));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << codeset;
+        EXPECT_EQ(file.readAll(), "x") << codeset;
+    }
 }
 
 TEST(strings, unrepresentable_characters_become_question_marks)

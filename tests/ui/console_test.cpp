@@ -79,6 +79,19 @@ TEST_F(dashboard, no_sites_shows_zero_sites_and_zero_errors)
     EXPECT_EQ(QStringLiteral("0"), errors_shown());
 }
 
+TEST_F(dashboard, shows_the_site_count_at_once_and_no_error_count_before_it_arrives)
+{
+    make_three_sites();
+    EXPECT_EQ(QStringLiteral("-"), sites_shown());
+    EXPECT_EQ(QStringLiteral("-"), errors_shown());
+    // The count comes back through the event loop, which has not run yet.
+    page->refresh();
+    EXPECT_EQ(QStringLiteral("3"), sites_shown());
+    EXPECT_EQ(QStringLiteral("-"), errors_shown());
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("2"), errors_shown());
+}
+
 TEST_F(dashboard, counts_every_site_and_the_unseen_errors_of_those_that_log)
 {
     make_three_sites();

@@ -1,6 +1,6 @@
 #include "tests/ui/download_stub.h"
 
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +18,7 @@ download_stub::download_stub() : server_(std::make_unique<test_support::loopback
     });
     EXPECT_TRUE(server_->start()) << "the download stub did not start";
     base_ = server_->url();
-    download_url_.emplace(tarn::download_server::download_url_variable, base_);
+    download_url_.emplace(download_server::download_url_variable, base_);
 }
 
 download_stub::~download_stub()

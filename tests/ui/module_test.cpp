@@ -7,7 +7,7 @@
 #include "tests/ui/download_stub.h"
 #include "tests/ui/website_test_home.h"
 #include "ui/module.h"
-#include "ui/module_entry.h"
+#include "app/module_entry.h"
 #include "ui/module_line.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 // The site list page: its rows and count line from the registry, the status
-// refresh, and the create button with the site editor in create mode.
+// refresh with the count line, and the create button with the site editor in
+// create mode.
 
 #include "tests/ui/site_list_home.h"
 
@@ -78,19 +79,23 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
     EXPECT_EQ(count_text(), count_line(3, 2));
 }
 
-TEST_F(site_list, a_site_ended_from_outside_turns_its_switch_off_within_a_second_and_keeps_the_count)
+// The status refresh counts what the rows found: a site started or ended
+// outside the list changes its switch and the count line within 2 s.
+TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_line_within_2_s)
 {
     install_engine();
     const auto site = make_plain_site("alpha");
-    ASSERT_TRUE(site->start()) << site->last_error();
+    make_plain_site("beta");
     page().reload_list();
-    ASSERT_TRUE(status_switch(0)->property("started").toBool());
-    const QString count_before = count_text();
-    EXPECT_EQ(count_before, count_line(1, 0));
+    ASSERT_EQ(count_text(), count_line(2, 2));
+
+    ASSERT_TRUE(site->start()) << site->last_error();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, 2000)) << count_text().toStdString();
+    EXPECT_TRUE(status_switch(0)->property("started").toBool());
 
     ASSERT_EQ(::kill(static_cast<pid_t>(site->cached_pid.load()), SIGKILL), 0);
-    EXPECT_TRUE(wait_until([&] { return !status_switch(0)->property("started").toBool(); }, 3000));
-    EXPECT_EQ(count_text(), count_before);
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 2); }, 2000)) << count_text().toStdString();
+    EXPECT_FALSE(status_switch(0)->property("started").toBool());
 }
 
 TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)

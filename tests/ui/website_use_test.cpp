@@ -1,6 +1,8 @@
 // A site row's switch and its action menu: start and stop, a failed start,
 // the menu's entries and repainting, and each action.
 
+#include "tarn/file.h"
+#include "tests/support/stand_in_engine.h"
 #include "tests/ui/site_list_home.h"
 #include "ui/website_dialog_log.h"
 
@@ -69,6 +71,43 @@ TEST_F(site_row, a_failed_start_shows_the_records_error_and_leaves_the_switch_of
     EXPECT_EQ(recorder.boxes,
               (std::vector<shown_box>{{"启动网站失败", QStringLiteral("请点击 `设置中心` 安装Velquin")}}));
     EXPECT_FALSE(started(0));
+}
+
+// A guarded site whose engine exits at once: after the guard gave up, the row
+// says "启动失败" with the engine's last line; the switch starts it afresh.
+TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_the_switch_starts_it_again)
+{
+    install_engine();
+    config_map config{{"website/dir", web_root("alpha")}, {"website/domain", "demo.test"},
+                      {"demo.test/port", "8080"},         {"log/enable", "0"},
+                      {"mgr/watch_dog", "1"},             {"stand_in/exit_message", "lua: init.lua:3: syntax error"}};
+    const auto site = make_site("alpha", config);
+    ASSERT_TRUE(tarn::write_all_atomic(site->runtime_path(), "{\"started\": true}"));
+    show_sites();
+    auto* failure = cell(0)->findChild<QLabel*>("label_failure");
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isVisibleTo(cell(0)));
+
+    QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] {
+        registry().monitor_pass();
+        return !site->keep_running;
+    }, 30000));
+    const auto given_up = test_support::stand_in_launches(site->config_dir()).size();
+    EXPECT_EQ(given_up, 6u);
+
+    // The status refresh shows it within its second.
+    ASSERT_TRUE(wait_until([&] { return failure->isVisibleTo(cell(0)); }, 2000));
+    EXPECT_EQ(failure->text(), QStringLiteral("启动失败"));
+    EXPECT_EQ(failure->toolTip(), QStringLiteral("启动失败：lua: init.lua:3: syntax error"));
+    EXPECT_EQ(status_switch(0)->toolTip(), failure->toolTip());
+    EXPECT_FALSE(started(0));
+
+    QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    EXPECT_EQ(test_support::stand_in_launches(site->config_dir()).size(), given_up + 1);
+    EXPECT_FALSE(failure->isVisibleTo(cell(0)));
+    EXPECT_EQ(site->failure(), "");
+    EXPECT_TRUE(site->keep_running);
 }
 
 TEST_F(site_row, the_menu_holds_its_five_actions_and_the_separator_in_order)

@@ -8,7 +8,8 @@
 #include "tarn/json.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/scoped_env.h"
-#include "ui/editor_workspace.h"
+#include "app/editor_workspace.h"
+#include "tests/support/scoped_permission_checks.h"
 #include "ui/website_develop.h"
 
 #include <QApplication>
@@ -205,13 +206,16 @@ TEST_F(workspace, a_file_that_is_not_a_json_object_stays_byte_for_byte)
 
 TEST_F(workspace, a_file_that_cannot_be_read_is_left_alone)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const std::string text = "{\"editor.tabSize\": 2}";
     write_settings(text.c_str());
     const std::string path = workspace_settings_path(site_dir);
     ASSERT_EQ(0, chmod(path.c_str(), 0));
-    EXPECT_EQ(workspace_update::not_written, update_workspace_library(site_dir, data_root()));
+    {
+        // Root would read the file all the same.
+        test_support::scoped_permission_checks as_its_owner;
+        ASSERT_TRUE(as_its_owner.in_force());
+        EXPECT_EQ(workspace_update::not_written, update_workspace_library(site_dir, data_root()));
+    }
     ASSERT_EQ(0, chmod(path.c_str(), 0644));
     EXPECT_EQ(text, settings_text());
 }

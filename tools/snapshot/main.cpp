@@ -7,7 +7,7 @@
 // data root is never touched, and fetches from the local download server
 // serving the build's download tree, never from the network.
 
-#include "tarn/download_server.h"
+#include "app/download_server.h"
 #include "tools/snapshot/log_shots.h"
 #include "tools/snapshot/save_shot.h"
 #include "tools/snapshot/website_shots.h"
@@ -98,7 +98,7 @@ bool start_download_server(QProcess& server)
         return false;
     }
     const QByteArray port = server.readLine().trimmed();
-    setenv(tarn::download_server::download_url_variable, ("http://127.0.0.1:" + port).constData(), 1);
+    setenv(download_server::download_url_variable, ("http://127.0.0.1:" + port).constData(), 1);
     return true;
 }
 

@@ -76,11 +76,11 @@ public:
         console->setWindowTitle(QCoreApplication::translate("console", "ui_start", nullptr));
         label->setText(QCoreApplication::translate("console", "控制台", nullptr));
         pushButton->setText(QString());
-        label_website_size->setText(QCoreApplication::translate("console", "5", nullptr));
+        label_website_size->setText(QCoreApplication::translate("console", "-", nullptr));
         label_3->setText(QCoreApplication::translate("console", "个", nullptr));
         label_desc->setText(QCoreApplication::translate("console", "所有网站数量", nullptr));
         pushButton_2->setText(QString());
-        label_error_size->setText(QCoreApplication::translate("console", "5", nullptr));
+        label_error_size->setText(QCoreApplication::translate("console", "-", nullptr));
         label_5->setText(QCoreApplication::translate("console", "个", nullptr));
         label_desc_2->setText(QCoreApplication::translate("console", "执行异常或错误", nullptr));
     }

@@ -1,0 +1,117 @@
+// The site monitor's side of a site: the restart limit, the give-up and the
+// reason shown with "启动失败".
+
+#include "app/website.h"
+
+#include "app/engine_log.h"
+#include "app/port_holder.h"
+#include "tarn/file.h"
+#include "tarn/sqlite.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace entity {
+
+namespace {
+
+constexpr int log_type_error = 3;
+
+// The newest ERROR entry of a log database and when it was written; empty
+// text when there is none or the database cannot be read.
+engine_line newest_error_entry(const std::string& path)
+{
+    engine_line entry;
+    if (path.empty() || !tarn::file_exists(path))
+        return entry;
+    tarn::sqlite db;
+    std::vector<tarn::sqlite::row> rows;
+    if (!db.open_read_only(path, 200)
+        || !db.query("SELECT content, create_at FROM log WHERE type = " + std::to_string(log_type_error)
+                         + " ORDER BY id DESC LIMIT 1",
+                     rows)
+        || rows.empty())
+        return entry;
+    entry.text = rows.front()["content"];
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(rows.front()["create_at"]),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.written = at.isValid() ? static_cast<std::time_t>(at.toSecsSinceEpoch()) : 0;
+    return entry;
+}
+
+} // namespace
+
+bool website::just_started(clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(guard_mutex_);
+    return now - started_at_ < start_window;
+}
+
+void website::restart(clock::time_point now)
+{
+    bool allowed;
+    {
+        std::lock_guard<std::mutex> lock(guard_mutex_);
+        allowed = restarts_.take(now);
+    }
+    if (!allowed) {
+        // A port taken meanwhile is the reason, rather than the last thing
+        // the engine printed before.
+        std::string reason;
+        for (const auto port : ports()) {
+            const port_holder holder = find_port_holder(port);
+            if (holder.busy && reason.empty())
+                reason = busy_port_text(port, holder);
+        }
+        if (reason.empty())
+            reason = exit_reason();
+        append_manager_line(config_dir(), "gave up after " + std::to_string(restart_limit::default_burst)
+                                              + " restarts in "
+                                              + std::to_string(restart_limit::default_interval.count()) + " s");
+        fail(reason);
+        return;
+    }
+    append_manager_line(config_dir(), "restarted after exit");
+    bool port_busy = false;
+    if (launch(&port_busy))
+        return;
+    append_manager_line(config_dir(), "restart failed: " + last_error());
+    if (port_busy)
+        keep_running = true;
+    else
+        fail(last_error());
+}
+
+void website::fail_start()
+{
+    append_manager_line(config_dir(), "exited within " + std::to_string(start_window.count()) + " s of its start");
+    fail(exit_reason());
+}
+
+void website::fail(const std::string& reason)
+{
+    keep_running = false;
+    std::lock_guard<std::mutex> lock(guard_mutex_);
+    failure_ = reason;
+}
+
+std::string website::failure()
+{
+    std::lock_guard<std::mutex> lock(guard_mutex_);
+    return failure_;
+}
+
+std::string website::exit_reason()
+{
+    const engine_line printed = last_engine_line(config_dir());
+    const engine_line logged = newest_error_entry(log_db_path());
+    if (!logged.text.empty() && (printed.text.empty() || logged.written >= printed.written))
+        return logged.text;
+    if (!printed.text.empty())
+        return printed.text;
+    return "进程已退出，未留下任何输出";
+}
+
+} // namespace entity

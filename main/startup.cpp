@@ -1,0 +1,85 @@
+#include "main/startup.h"
+
+#include "app/data_root.h"
+#include "app/instance_lock.h"
+#include "app/raise_channel.h"
+#include "app/registry_database.h"
+#include "app/website_manager.h"
+#include "tarn/file.h"
+#include "tarn/qt/object_registry.h"
+#include "ui/dialog_messagebox.h"
+#include "ui/form_fonts.h"
+#include "ui/ui_main.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTextCodec>
+
+#include <string>
+
+namespace {
+
+// Shown before any window exists, so centred on nothing.
+void show_startup_failure(const QString& content, const QString& description)
+{
+    dialog_messagebox box(nullptr);
+    box.run(dialog_messagebox::error, QStringLiteral("提示"), content, description, QString(),
+            QStringLiteral("确认"));
+}
+
+} // namespace
+
+int run_manager()
+{
+    // Qt's conversions that go by the locale (local 8-bit text, text streams
+    // without a codec of their own) then take UTF-8.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    use_form_fonts();
+
+    // A failure here shows up as the failure of a later step.
+    const std::string root = data_root();
+    tarn::create_dirs(root + "/core");
+    tarn::create_dirs(root + "/site");
+
+    // One manager per data root: a second start shows the first one instead.
+    const instance_lock lock(root);
+    if (lock.result() == instance_lock::outcome::held_elsewhere) {
+        request_raise(data_root_path(), 3000);
+        return 0;
+    }
+
+    if (!open_registry_database()) {
+        show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
+                             QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
+        return -1;
+    }
+
+    website_manager* manager = website_manager::instance();
+    if (!manager->load()) {
+        show_startup_failure(QStringLiteral("初始化网站列表信息失败"),
+                             QString::fromStdString(manager->last_error()));
+        return -2;
+    }
+
+    ui_main window;
+    window.show();
+    tarn::qt::register_object("ui_main", &window);
+    const raise_listener raise_requests(data_root_path(), [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    QApplication::exec();
+
+    // The monitor finishes its current pass first; engine processes of
+    // running sites are not touched.
+    manager->request_stop();
+    manager->wait();
+    return 0;
+}
+
+int run_manager(int& argc, char** argv)
+{
+    QApplication application(argc, argv);
+    return run_manager();
+}

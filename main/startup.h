@@ -1,0 +1,15 @@
+#pragma once
+// The program's start-up and shutdown: data root, registry database, site
+// registry with its monitor, the main window and the event loop. Running
+// sites are left running when the program ends.
+
+// Builds the application from the command line (which the program does not
+// read itself), then runs run_manager(). The exit code of the program.
+int run_manager(int& argc, char** argv);
+
+// Everything after the application object exists, up to destroying the main
+// window: 0 after the event loop ended, -1 when data.db cannot be opened, -2
+// when the site registry cannot be loaded (each after its message box was
+// closed). 0 at once, without a window or a monitor, when another manager
+// holds the data root: that one is asked to raise its window.
+int run_manager();
