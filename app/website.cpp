@@ -5,6 +5,7 @@
 #include "tarn/file.h"
 #include "tarn/strings.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ config_map website::load_config()
     const config_map map = ini_load(config_path());
     std::lock_guard<std::mutex> lock(config_mutex_);
     config_ = map;
+    config_look_rested_ = false;
     return map;
 }
 
@@ -26,6 +28,7 @@ bool website::save_config(const config_map& map)
     {
         std::lock_guard<std::mutex> lock(config_mutex_);
         config_ = map;
+        config_look_rested_ = false;
     }
     tarn::create_dirs(config_dir());
     return ini_save(config_path(), map);
@@ -34,8 +37,17 @@ bool website::save_config(const config_map& map)
 config_map website::cached_config()
 {
     std::lock_guard<std::mutex> lock(config_mutex_);
-    if (config_.size() < 5)
+    if (config_.size() >= 5)
+        return config_;
+    // A short file is read on every access, by the monitor every second;
+    // unchanged, it gives what it gave.
+    const long long now_ms = QDateTime::currentMSecsSinceEpoch();
+    const file_look look = look_at(config_path());
+    if (!config_look_rested_ || look != config_look_) {
         config_ = ini_load(config_path());
+        config_look_ = look;
+        config_look_rested_ = look.rested(now_ms);
+    }
     return config_;
 }
 
