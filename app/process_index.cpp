@@ -23,8 +23,9 @@ struct process_index {
     std::mutex mutex;
     // Normalised executable path -> ids in process table order.
     std::unordered_map<std::string, std::vector<std::uint32_t>> ids_by_path;
-    // Program as asked -> its key in ids_by_path, links resolved once per scan.
-    std::unordered_map<std::string, std::string> keys_by_program;
+    // Directory as asked -> the same with its links resolved, once per scan:
+    // every site's engine copy lies in one directory.
+    std::unordered_map<std::string, std::string> resolved_dirs;
     std::string newest_id;
     clock_type::time_point taken;
     bool valid = false;
@@ -54,7 +55,7 @@ thread_local clock_type::time_point pass_begun;
 void rescan(process_index& index, const std::string& newest_id)
 {
     index.ids_by_path.clear();
-    index.keys_by_program.clear();
+    index.resolved_dirs.clear();
     index.newest_id = newest_id;
     index.taken = clock_type::now();
     index.valid = true;
@@ -64,6 +65,22 @@ void rescan(process_index& index, const std::string& newest_id)
         if (!path.empty())
             index.ids_by_path[normalised(path)].push_back(id);
     }
+}
+
+// The key of `program` in ids_by_path: the kernel names executables by
+// their resolved path.
+std::string key_of(process_index& index, const std::string& program)
+{
+    const auto slash = program.find_last_of('/');
+    if (slash == std::string::npos)
+        return normalised(program);
+    const std::string dir = program.substr(0, slash);
+    auto resolved = index.resolved_dirs.find(dir);
+    if (resolved == index.resolved_dirs.end()) {
+        const std::string path = tarn::resolve_dir_links(program);
+        resolved = index.resolved_dirs.emplace(dir, path.substr(0, path.find_last_of('/'))).first;
+    }
+    return normalised(resolved->second + program.substr(slash));
 }
 
 } // namespace
@@ -80,10 +97,7 @@ std::uint32_t find_process_of(const std::string& program)
             || clock_type::now() - index.taken > longest_reuse)
             rescan(index, newest_id);
     }
-    auto key = index.keys_by_program.find(program);
-    if (key == index.keys_by_program.end())
-        key = index.keys_by_program.emplace(program, normalised(tarn::resolve_dir_links(program))).first;
-    const auto found = index.ids_by_path.find(key->second);
+    const auto found = index.ids_by_path.find(key_of(index, program));
     if (found == index.ids_by_path.end())
         return 0;
     const auto& ids = found->second;

@@ -11,7 +11,7 @@
 
 #include "app/registry_database.h"
 #include "app/website_manager.h"
-#include "bench/bench_home.h"
+#include "bench/site_home.h"
 #include "bench/timing.h"
 #include "ui/console.h"
 #include "app/console_error_count.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 
@@ -69,8 +70,8 @@ bool register_sites(const QString& home)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    bench::temp_home home;
-    if (!home.valid())
+    QTemporaryDir home;
+    if (!bench::prepare_data_root(home))
         return 1;
     QApplication application(argc, argv);
     use_form_fonts();

@@ -12,11 +12,10 @@
 // usage: bench_idle_cpu [seconds (default 30)]
 // (internally also: bench_idle_cpu --manager | --bare <ready file>)
 
-#include "app/data_root.h"
 #include "app/registry_database.h"
 #include "main/startup.h"
 #include "app/website_manager.h"
-#include "bench/bench_home.h"
+#include "bench/site_home.h"
 #include "tarn/download_server.h"
 #include "tarn/file.h"
 #include "tarn/qt/object_registry.h"
@@ -27,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -87,11 +87,11 @@ int run_bare_role(int argc, char** argv, const char* ready_file)
 
 // The sites as the editor leaves them, each with its own log database (a
 // copy of one), every fifth one started.
-bool set_up_sites(const QString& home)
+bool set_up_sites(const QTemporaryDir& temporary_home)
 {
-    const std::string root = data_root();
-    if (!open_registry_database() || !test_support::install_stand_in_engine(root + "/core/velquin.exe"))
+    if (!bench::prepare_site_home(temporary_home))
         return false;
+    const QString home = temporary_home.path();
     const QString first_log = home + "/logs/1/log.db";
     QDir().mkpath(home + "/logs/1");
     if (!bench::make_log_database(first_log.toStdString(), entries_per_log))
@@ -235,12 +235,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the download server did not start\n");
         return 1;
     }
-    bench::temp_home home;
-    if (!home.valid())
-        return 1;
+    QTemporaryDir home;
     std::printf("setting up %d sites, %d of them running, log databases of %d entries ...\n", site_count,
                 site_count / running_every, entries_per_log);
-    if (!set_up_sites(home.path())) {
+    if (!set_up_sites(home)) {
         std::fprintf(stderr, "set-up failed\n");
         test_support::terminate_processes_under(home.path().toStdString());
         return 1;

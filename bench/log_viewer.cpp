@@ -13,7 +13,7 @@
 
 #include "app/registry_database.h"
 #include "app/website_manager.h"
-#include "bench/bench_home.h"
+#include "bench/site_home.h"
 #include "bench/timing.h"
 #include "tarn/sqlite.h"
 #include "ui/form_fonts.h"
@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -82,8 +83,8 @@ bool settled(website_dialog_log& viewer)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    bench::temp_home home;
-    if (!home.valid())
+    QTemporaryDir home;
+    if (!bench::prepare_data_root(home))
         return 1;
     QApplication application(argc, argv);
     use_form_fonts();

@@ -8,12 +8,12 @@
 //
 // usage: bench_restart_latency [runs (default 10)]
 
-#include "app/data_root.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
+#include "bench/site_home.h"
 #include "bench/timing.h"
-#include "tarn/file.h"
 #include "tarn/process.h"
+#include "tarn/strings.h"
 #include "tests/support/stand_in_engine.h"
 
 #include <QDir>
@@ -49,13 +49,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    const std::string root = data_root();
-    tarn::create_dirs(root + "/core");
-    tarn::create_dirs(root + "/site");
-    if (!open_registry_database() || !test_support::install_stand_in_engine(root + "/core/velquin.exe"))
+    if (!bench::prepare_site_home(home))
         return 1;
 
     website_manager registry;

@@ -14,11 +14,10 @@
 //
 // usage: bench_status_refresh [runs (default 20)]
 
-#include "app/data_root.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
+#include "bench/site_home.h"
 #include "bench/timing.h"
-#include "tarn/file.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"
 #include "tests/support/stand_in_engine.h"
@@ -85,20 +84,14 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    const std::string root = data_root();
-    tarn::create_dirs(root + "/core");
-    tarn::create_dirs(root + "/site");
-    if (!open_registry_database() || !test_support::install_stand_in_engine(root + "/core/velquin.exe"))
+    if (!bench::prepare_site_home(home))
         return 1;
 
     website_manager registry;
     const bool ready = register_sites(registry, home.path() + "/web") && start_half(registry);
     const auto sites = registry.sites();
     int running = 0;
-    std::vector<double> cold, steady, per_site_scan, monitor, monitor_cpu, anchor, anchor_cpu;
+    std::vector<double> cold, cold_cpu, steady, per_site_scan, monitor, monitor_cpu, anchor, anchor_cpu;
     // The anchor: the pass before the restart limit, which restarts nothing
     // here either.
     const auto plain_pass = [&sites] {
@@ -122,6 +115,10 @@ int main(int argc, char** argv)
         anchor.push_back(time_ms(plain_pass));
         monitor_cpu.push_back(bench::cpu_ms([&] { registry.monitor_pass(); }));
         anchor_cpu.push_back(bench::cpu_ms(plain_pass));
+        tarn::sleep_ms(200);
+        for (const auto& entry : sites)
+            entry.second->cached_pid = 0;
+        cold_cpu.push_back(bench::cpu_ms([&] { running = registry.running_count(); }));
         per_site_scan.push_back(time_ms([&] {
             for (const auto& entry : sites)
                 tarn::find_processes(entry.second->exe_path());
@@ -132,6 +129,7 @@ int main(int argc, char** argv)
                     tarn::list_processes().size(), runs);
         report("status pass, no cached process ids", cold);
         report("status pass, cached process ids (steady)", steady);
+        report("status pass, no cached process ids, CPU", cold_cpu);
         report("monitor pass", monitor);
         report("anchor: pass before the restart limit", anchor);
         report("monitor pass, CPU", monitor_cpu);

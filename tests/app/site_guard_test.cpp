@@ -149,21 +149,6 @@ TEST_F(site_guard, an_unguarded_engine_gone_right_after_its_start_is_a_failed_st
     EXPECT_EQ("", healthy->failure());
 }
 
-TEST_F(site_guard, a_restart_that_cannot_launch_gives_up_at_once_with_the_reason)
-{
-    install_engine();
-    const auto site = make_site("alpha", "1");
-    const auto pid = start_and_wait(*site);
-    ASSERT_NE(0u, pid);
-    kill_engine(pid);
-    ASSERT_TRUE(QDir(site->site_dir()).removeRecursively());
-
-    manager.monitor_pass();
-    EXPECT_FALSE(site->keep_running);
-    EXPECT_EQ("网站目录不存在", site->failure());
-    EXPECT_EQ(1u, launches(*site).size());
-}
-
 TEST_F(site_guard, the_guard_counts_a_busy_port_as_a_failed_restart_and_names_it_when_it_gives_up)
 {
     install_engine();

@@ -92,6 +92,8 @@ TEST_F(site_monitor, a_failed_restart_is_tried_once)
     manager.monitor_pass();
     EXPECT_EQ("网站目录不存在", site->last_error());
     EXPECT_FALSE(site->keep_running);
+    // The row shows it as a failed start, with this reason.
+    EXPECT_EQ("网站目录不存在", site->failure());
     site->set_last_error("");
     manager.monitor_pass();
     EXPECT_EQ("", site->last_error());

@@ -1,22 +1,30 @@
-#include "bench/bench_home.h"
+#include "bench/site_home.h"
 
 #include "app/data_root.h"
+#include "app/registry_database.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
+#include "tests/support/stand_in_engine.h"
 #include "tools/common/log_schema.h"
 
 #include <cstdlib>
 
 namespace bench {
 
-temp_home::temp_home()
+bool prepare_data_root(const QTemporaryDir& home)
 {
+    if (!home.isValid())
+        return false;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!dir_.isValid())
-        return;
-    setenv("HOME", dir_.path().toUtf8().constData(), 1);
-    tarn::create_dirs(data_root() + "/core");
-    tarn::create_dirs(data_root() + "/site");
+    setenv("HOME", home.path().toUtf8().constData(), 1);
+    const std::string root = data_root();
+    return tarn::create_dirs(root + "/core") && tarn::create_dirs(root + "/site");
+}
+
+bool prepare_site_home(const QTemporaryDir& home)
+{
+    return prepare_data_root(home) && open_registry_database()
+        && test_support::install_stand_in_engine(data_root() + "/core/velquin.exe");
 }
 
 bool make_log_database(const std::string& path, int entries)
