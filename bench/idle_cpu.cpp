@@ -12,11 +12,11 @@
 // usage: bench_idle_cpu [seconds (default 30)]
 // (internally also: bench_idle_cpu --manager | --bare <ready file>)
 
+#include "app/download_server.h"
 #include "app/registry_database.h"
-#include "main/startup.h"
 #include "app/website_manager.h"
 #include "bench/site_home.h"
-#include "tarn/download_server.h"
+#include "main/startup.h"
 #include "tarn/file.h"
 #include "tarn/qt/object_registry.h"
 #include "tarn/strings.h"
@@ -207,7 +207,7 @@ bool start_download_server(QProcess& server)
     if (!server.waitForReadyRead(5000))
         return false;
     const QByteArray port = server.readLine().trimmed();
-    setenv(tarn::download_server::download_url_variable, ("http://127.0.0.1:" + port).constData(), 1);
+    setenv(download_server::download_url_variable, ("http://127.0.0.1:" + port).constData(), 1);
     return true;
 }
 
@@ -254,7 +254,6 @@ int main(int argc, char** argv)
     std::printf("CPU over %d s, share of one core:\n", seconds);
     std::printf("  bare Qt window (floor)           %6.2f %%   RSS %s\n", bare.core_percent, bare.rss.c_str());
     std::printf("  manager on the site list page    %6.2f %%   RSS %s\n", manager.core_percent, manager.rss.c_str());
-    if (bare.core_percent > 0)
-        std::printf("  manager / floor                  %6.1f x\n", manager.core_percent / bare.core_percent);
+    std::printf("  manager above the floor          %6.2f %%\n", manager.core_percent - bare.core_percent);
     return bare.core_percent < 0 || manager.core_percent < 0 ? 1 : 0;
 }

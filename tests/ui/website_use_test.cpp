@@ -104,7 +104,9 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     EXPECT_FALSE(started(0));
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
-    EXPECT_EQ(test_support::stand_in_launches(site->config_dir()).size(), given_up + 1);
+    // The stand-in records its start itself, a moment after the launch.
+    EXPECT_TRUE(wait_until(
+        [&] { return test_support::stand_in_launches(site->config_dir()).size() == given_up + 1; }, 5000));
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
     EXPECT_EQ(site->failure(), "");
     EXPECT_TRUE(site->keep_running);
