@@ -4,6 +4,7 @@
 
 #include "app/website_manager.h"
 
+#include "app/config_keys.h"
 #include "app/process_index.h"
 #include "tarn/json.h"
 #include "tarn/strings.h"
@@ -32,7 +33,7 @@ void website_manager::monitor_pass()
         // A site the user stopped, or one given up, is left alone.
         if (!site.keep_running)
             continue;
-        const bool guarded = site.config_value("mgr/watch_dog") == "1";
+        const bool guarded = site.config_value(config_key::watch_dog) == config_key::on;
         const bool fresh = site.just_started(now);
         if ((!guarded && !fresh) || site.is_running())
             continue;

@@ -1,5 +1,6 @@
 #include "app/website.h"
 
+#include "app/config_keys.h"
 #include "app/data_root.h"
 #include "tarn/buffer.h"
 #include "tarn/file.h"
@@ -78,16 +79,16 @@ std::string website::runtime_path() const
 
 QString website::site_dir()
 {
-    return config_value("website/dir");
+    return config_value(config_key::site_dir);
 }
 
 std::vector<std::uint16_t> website::ports()
 {
     const config_map config = cached_config();
     std::vector<std::uint16_t> found;
-    for (const QString& domain : config.value("website/domain").split(',', Qt::SkipEmptyParts)) {
+    for (const QString& domain : config.value(config_key::domains).split(',', Qt::SkipEmptyParts)) {
         bool valid = false;
-        const uint port = config.value(domain + "/port").toUInt(&valid);
+        const uint port = config.value(config_key::domain_port(domain)).toUInt(&valid);
         if (!valid || port == 0 || port > 65535)
             continue;
         const auto number = static_cast<std::uint16_t>(port);
@@ -100,26 +101,26 @@ std::vector<std::uint16_t> website::ports()
 QString website::access_address()
 {
     const config_map config = cached_config();
-    const QString first = config.value("website/domain").split(',').first();
+    const QString first = config.value(config_key::domains).split(',').first();
     if (first.isEmpty())
         return {};
-    return first + ":" + config.value(first + "/port");
+    return first + ":" + config.value(config_key::domain_port(first));
 }
 
 QString website::log_dir()
 {
     const config_map config = cached_config();
-    return config.value("log/enable") == "1" ? config.value("log/dir") : QString();
+    return config.value(config_key::log_enable) == config_key::on ? config.value(config_key::log_dir) : QString();
 }
 
 QString website::text_log_path(std::time_t when)
 {
     const config_map config = cached_config();
-    if (config.value("log/enable") != "1")
+    if (config.value(config_key::log_enable) != config_key::on)
         return {};
     const std::string file_name =
-        tarn::format_time(config.value("log/name").toUtf8().toStdString(), when);
-    return config.value("log/dir") + "/" + QString::fromUtf8(file_name.c_str());
+        tarn::format_time(config.value(config_key::log_name).toUtf8().toStdString(), when);
+    return config.value(config_key::log_dir) + "/" + QString::fromUtf8(file_name.c_str());
 }
 
 std::string website::log_db_path()

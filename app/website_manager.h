@@ -20,7 +20,7 @@
 #include <memory>
 #include <mutex>
 
-class website_manager : private tarn::ithread,
+class website_manager final : private tarn::ithread,
                         public tarn::singleton<website_manager>,
                         public tarn::error_base {
 public:

@@ -9,6 +9,7 @@
 //
 // usage: bench_dashboard [runs (default 5)]
 
+#include "app/config_keys.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "bench/site_home.h"
@@ -55,12 +56,12 @@ bool register_sites(const QString& home)
         QDir().mkpath(dir);
         if (i > 1 && !QFile::copy(logs + "/1/log.db", dir + "/log.db"))
             return false;
-        site->save_config({{"website/dir", home},
-                           {"website/domain", "demo.test"},
-                           {"demo.test/port", "8080"},
-                           {"log/enable", "1"},
-                           {"log/sqlite", "1"},
-                           {"log/dir", dir}});
+        site->save_config({{config_key::site_dir, home},
+                           {config_key::domains, "demo.test"},
+                           {config_key::domain_port("demo.test"), "8080"},
+                           {config_key::log_enable, "1"},
+                           {config_key::log_sqlite, "1"},
+                           {config_key::log_dir, dir}});
     }
     return true;
 }

@@ -12,6 +12,7 @@
 // usage: bench_idle_cpu [seconds (default 30)]
 // (internally also: bench_idle_cpu --manager | --bare <ready file>)
 
+#include "app/config_keys.h"
 #include "app/download_server.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
@@ -108,14 +109,14 @@ bool set_up_sites(const QTemporaryDir& temporary_home)
         if (i > 1 && !QFile::copy(first_log, log_dir + "/log.db"))
             return false;
         const QString domain = QString("site%1.test").arg(i);
-        site->save_config({{"website/dir", web_root},
-                           {"website/domain", domain},
-                           {domain + "/port", QString::number(8000 + i)},
-                           {"log/enable", "1"},
-                           {"log/sqlite", "1"},
-                           {"log/dir", log_dir},
-                           {"log/name", "%Y%m%d.log"},
-                           {"mgr/watch_dog", "1"}});
+        site->save_config({{config_key::site_dir, web_root},
+                           {config_key::domains, domain},
+                           {config_key::domain_port(domain), QString::number(8000 + i)},
+                           {config_key::log_enable, "1"},
+                           {config_key::log_sqlite, "1"},
+                           {config_key::log_dir, log_dir},
+                           {config_key::log_name, "%Y%m%d.log"},
+                           {config_key::watch_dog, "1"}});
         if (i % running_every == 0 && !site->start()) {
             std::fprintf(stderr, "start of site %d failed: %s\n", i, site->last_error().c_str());
             return false;

@@ -11,6 +11,7 @@
 //
 // usage: bench_log_viewer [runs (default 5)]
 
+#include "app/config_keys.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "bench/site_home.h"
@@ -97,12 +98,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "set-up failed\n");
         return 1;
     }
-    site->save_config({{"website/dir", home.path()},
-                       {"website/domain", "demo.test"},
-                       {"demo.test/port", "8080"},
-                       {"log/enable", "1"},
-                       {"log/sqlite", "1"},
-                       {"log/dir", log_dir}});
+    site->save_config({{config_key::site_dir, home.path()},
+                       {config_key::domains, "demo.test"},
+                       {config_key::domain_port("demo.test"), "8080"},
+                       {config_key::log_enable, "1"},
+                       {config_key::log_sqlite, "1"},
+                       {config_key::log_dir, log_dir}});
     tarn::sqlite writer;
     writer.open(log_path);
 

@@ -14,6 +14,7 @@
 //
 // usage: bench_status_refresh [runs (default 20)]
 
+#include "app/config_keys.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "bench/site_home.h"
@@ -47,12 +48,12 @@ bool register_sites(website_manager& registry, const QString& web_roots)
             return false;
         const QString web_root = web_roots + "/" + QString::number(i);
         QDir().mkpath(web_root);
-        site->save_config({{"website/dir", web_root},
-                           {"website/domain", "demo.test"},
-                           {"demo.test/port", QString::number(8000 + i)},
-                           {"log/enable", "0"},
-                           {"log/name", "%Y%m%d.log"},
-                           {"mgr/watch_dog", "1"}});
+        site->save_config({{config_key::site_dir, web_root},
+                           {config_key::domains, "demo.test"},
+                           {config_key::domain_port("demo.test"), QString::number(8000 + i)},
+                           {config_key::log_enable, "0"},
+                           {config_key::log_name, "%Y%m%d.log"},
+                           {config_key::watch_dog, "1"}});
     }
     return true;
 }

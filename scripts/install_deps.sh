@@ -14,6 +14,7 @@ packages=(
   libcpp-httplib-dev liblua5.4-dev
   libgtest-dev libgmock-dev
   zip unzip
+  clang-format
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -5,7 +5,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 
-"$root/scripts/build.sh" "$@"
+# CI builds treat every warning as an error.
+werror=()
+if [ "${CI:-}" = "true" ]; then
+  werror=(-DVELQUIN_WERROR=ON)
+fi
+
+"$root/scripts/build.sh" "$build" "${werror[@]}" "${@:2}"
 # Qt wants a private runtime directory; without one it warns on every start.
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 0700 "$XDG_RUNTIME_DIR"

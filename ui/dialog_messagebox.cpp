@@ -24,7 +24,7 @@ QString icon_style(std::int32_t kind)
 } // namespace
 
 dialog_messagebox::dialog_messagebox(QWidget* center_on)
-    : tarn::qt::Widget<QDialog>(nullptr), ui(new Ui::dialog_messagebox), result(-1), center_on(center_on)
+    : tarn::qt::Widget<QDialog>(nullptr), ui(new Ui::dialog_messagebox), result(dismissed), center_on(center_on)
 {
     ui->setupUi(this);
     make_frameless(30);
@@ -35,11 +35,11 @@ dialog_messagebox::dialog_messagebox(QWidget* center_on)
 
     connect(ui->btn_close, &QPushButton::clicked, this, [this] { close(); });
     connect(ui->btn_1, &QPushButton::clicked, this, [this] {
-        result = 1;
+        result = first_button;
         close();
     });
     connect(ui->btn_2, &QPushButton::clicked, this, [this] {
-        result = 2;
+        result = second_button;
         close();
     });
 }
@@ -50,8 +50,8 @@ dialog_messagebox::~dialog_messagebox()
 }
 
 std::int32_t dialog_messagebox::run(std::int32_t kind, const QString& title, const QString& content,
-                                    const QString& description, const QString& first_button,
-                                    const QString& second_button)
+                                    const QString& description, const QString& first_text,
+                                    const QString& second_text)
 {
     center_over(this, center_on);
 
@@ -59,8 +59,8 @@ std::int32_t dialog_messagebox::run(std::int32_t kind, const QString& title, con
     ui->label_title->setText(title);
     ui->label_content->setText(content);
     ui->label_desc->setText(description);
-    ui->btn_1->setText(first_button);
-    ui->btn_2->setText(second_button);
+    ui->btn_1->setText(first_text);
+    ui->btn_2->setText(second_text);
 
     // Hidden buttons leave the others where they are.
     if (ui->btn_1->text().isEmpty())

@@ -19,17 +19,20 @@ class dialog_messagebox : public tarn::qt::Widget<QDialog> {
 
 public:
     enum icon_kind : std::int32_t { alert = 0, error = 1, success = 2, warn = 3 };
+    // What run() answers.
+    enum answer : std::int32_t { first_button = 1, second_button = 2, dismissed = -1 };
 
     // center_on: the widget the box is centred on when it runs; may be null.
     explicit dialog_messagebox(QWidget* center_on);
     ~dialog_messagebox() override;
 
-    // Fills the box, shows it modally and returns 1 or 2 for the first or
-    // second button, -1 when it was closed otherwise. An empty button text
+    // Fills the box, shows it modally and returns first_button or
+    // second_button for the button clicked, dismissed when it was closed
+    // otherwise. An empty button text
     // hides that button; an unknown kind keeps the success image.
     std::int32_t run(std::int32_t kind, const QString& title, const QString& content,
-                     const QString& description, const QString& first_button,
-                     const QString& second_button);
+                     const QString& description, const QString& first_text,
+                     const QString& second_text);
 
     // Boxes titled "提示" with the single button "确认".
     static void show_warning(QWidget* center_on, const QString& content, const QString& description);

@@ -127,6 +127,6 @@ void ui_main::on_btn_close_clicked()
                                 QStringLiteral("是否要关闭Velquin管理器？"),
                                 QStringLiteral("关闭管理器不影响正在运行的站点"), QStringLiteral("确认"),
                                 QStringLiteral("取消"));
-    if (answer == 1)
+    if (answer == dialog_messagebox::first_button)
         QCoreApplication::quit();
 }

@@ -1,5 +1,6 @@
 #include "ui/website_dialog_ce.h"
 
+#include "app/config_keys.h"
 #include "app/data_root.h"
 #include "app/website_manager.h"
 #include "tarn/strings.h"
@@ -155,39 +156,39 @@ void website_dialog_ce::load_form()
     ui->edit_website_name->setText(site->name);
     const config_map config = site->load_config();
 
-    ui->edit_website_dir->setText(config.value(QStringLiteral("website/dir")));
-    ui->edit_404->setText(config.value(QStringLiteral("website/default_404")));
+    ui->edit_website_dir->setText(config.value(config_key::site_dir));
+    ui->edit_404->setText(config.value(config_key::default_404));
     QString default_pages;
-    for (const QString& page : config.value(QStringLiteral("website/default_index")).split(QLatin1Char(',')))
+    for (const QString& page : config.value(config_key::default_index).split(QLatin1Char(',')))
         default_pages += page + QLatin1Char('\n');
     ui->textEdit_default->setPlainText(default_pages);
-    ui->edit_session_dir->setText(config.value(QStringLiteral("website/session_dir")));
-    ui->spinBox_session_timeout->setValue(config.value(QStringLiteral("website/session_timeout_sec")).toInt());
-    ui->spinBox_max_upload_size->setValue(config.value(QStringLiteral("website/max_upload_size")).toInt());
-    ui->edit_scripts_init->setText(config.value(QStringLiteral("website/Initialization_script")));
-    ui->checkBox_debug->setChecked(config.value(QStringLiteral("website/debug")) == QLatin1String("1"));
-    ui->checkBox_direct_url_mapping->setChecked(config.value(QStringLiteral("website/direct_url_mapping")) ==
-                                                QLatin1String("1"));
-    ui->edit_script_module->setText(config.value(QStringLiteral("scripts/module_dir")));
+    ui->edit_session_dir->setText(config.value(config_key::session_dir));
+    ui->spinBox_session_timeout->setValue(config.value(config_key::session_timeout_sec).toInt());
+    ui->spinBox_max_upload_size->setValue(config.value(config_key::max_upload_size).toInt());
+    ui->edit_scripts_init->setText(config.value(config_key::init_script));
+    ui->checkBox_debug->setChecked(config.value(config_key::debug) == QLatin1String(config_key::on));
+    ui->checkBox_direct_url_mapping->setChecked(config.value(config_key::direct_url_mapping) ==
+                                                QLatin1String(config_key::on));
+    ui->edit_script_module->setText(config.value(config_key::module_dir));
 
-    const QStringList domains = config.value(QStringLiteral("website/domain")).split(QLatin1Char(','));
+    const QStringList domains = config.value(config_key::domains).split(QLatin1Char(','));
     for (const QString& domain : domains) {
-        add_domain_row(domain, config.value(domain + QStringLiteral("/port")),
-                       config.value(domain + QStringLiteral("/https")) == QLatin1String("1"));
+        add_domain_row(domain, config.value(config_key::domain_port(domain)),
+                       config.value(config_key::domain_https(domain)) == QLatin1String(config_key::on));
     }
     // Certificates are shown for https domains only.
     for (const QString& domain : domains) {
-        if (config.value(domain + QStringLiteral("/https")) == QLatin1String("1")) {
-            add_certificate_row(domain, config.value(domain + QStringLiteral("/ssl_key")),
-                                config.value(domain + QStringLiteral("/ssl_pem")));
+        if (config.value(config_key::domain_https(domain)) == QLatin1String(config_key::on)) {
+            add_certificate_row(domain, config.value(config_key::domain_ssl_key(domain)),
+                                config.value(config_key::domain_ssl_pem(domain)));
         }
     }
 
-    ui->edit_log_dir->setText(config.value(QStringLiteral("log/dir")));
-    ui->edit_log_filename->setText(config.value(QStringLiteral("log/name")));
-    ui->checkBox_log_enable->setChecked(config.value(QStringLiteral("log/enable")) == QLatin1String("1"));
-    ui->checkBox_log_sqlite->setChecked(config.value(QStringLiteral("log/sqlite")) == QLatin1String("1"));
-    ui->checkBox_watch_dog->setChecked(config.value(QStringLiteral("mgr/watch_dog")) == QLatin1String("1"));
+    ui->edit_log_dir->setText(config.value(config_key::log_dir));
+    ui->edit_log_filename->setText(config.value(config_key::log_name));
+    ui->checkBox_log_enable->setChecked(config.value(config_key::log_enable) == QLatin1String(config_key::on));
+    ui->checkBox_log_sqlite->setChecked(config.value(config_key::log_sqlite) == QLatin1String(config_key::on));
+    ui->checkBox_watch_dog->setChecked(config.value(config_key::watch_dog) == QLatin1String(config_key::on));
 }
 
 void website_dialog_ce::add_domain_row(const QString& domain, const QString& port, bool https)

@@ -5,6 +5,7 @@
 // form and writes the whole file.
 
 #include "app/ini_file.h"
+#include "app/site_form_rules.h"
 #include "app/website.h"
 #include "tarn/qt/widget.h"
 
@@ -60,20 +61,13 @@ private:
     void choose_init_script();
     void open_init_script();
 
-    // The checks of "确认", in their order; each adds its keys to the map, or
-    // shows why the form cannot be saved and answers false
-    // (website_dialog_ce_save.cpp).
-    bool check_name(const QString& name);
-    bool check_site_dir(config_map& config);
-    bool check_domains(config_map& config);
-    bool check_certificates(config_map& config);
-    bool check_init_script(config_map& config);
-    bool check_log(config_map& config);
-    bool check_session(config_map& config);
-    void add_remaining_keys(config_map& config);
+    // "确认" (website_dialog_ce_save.cpp): the fields' values for the core's
+    // rules, storing the map they give, and showing why the form cannot be
+    // saved.
+    site_form read_form() const;
     void store(const QString& name, const config_map& config);
     bool write_config(const config_map& config);
-    bool refuse(const QString& content, const QString& description);
+    void refuse(const rule_message& message);
 
     Ui::website_dialog_ce* ui;
     QWidget* center_on;

@@ -1,8 +1,8 @@
-// "确认" of the site editor: the form is checked rule by rule while a fresh
-// configuration map is built from it; the first rule that fails shows why and
-// leaves the dialog open. Only a complete map is stored.
+// "确认" of the site editor: the form's values go through the core's rules
+// (app/site_form_rules.h); the first rule that fails is shown and leaves the
+// dialog open. Only a complete map is stored.
 
-#include "app/data_root.h"
+#include "app/site_form_rules.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
@@ -11,44 +11,8 @@
 #include "ui/website_dialog_ce.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegExp>
-#include <QRegularExpression>
-#include <QStringList>
 
 namespace {
-
-// Characters a directory name cannot hold on the engine's home platform.
-bool has_special_character(const QString& name)
-{
-    static const QRegExp special(QStringLiteral("[.<>:\"/\\\\|?*\\x00-\\x1F]"));
-    return special.indexIn(name) >= 0;
-}
-
-// A host name with a top-level label of 2 to 6 letters, or a dotted IPv4
-// address, either with an optional port of up to 5 digits.
-bool is_domain(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^((?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.)+[A-Za-z]{2,6}(:[0-9]{1,5})?$|"
-                       "^((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)"
-                       "(:[0-9]{1,5})?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(text).hasMatch();
-}
-
-QString comma_list(const QStringList& items)
-{
-    static const QRegularExpression trailing_commas(QStringLiteral(",+$"));
-    return items.join(QLatin1Char(',')).remove(trailing_commas);
-}
-
-QString flag(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 QString cell_text(const QTableWidget* table, int row, int column)
 {
@@ -63,171 +27,73 @@ bool https_checked(const QTableWidget* table, int row)
     return box && box->isChecked();
 }
 
-// Creates the directory with its parents; whether a directory is there now.
-bool make_dir(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    QDir().mkpath(path);
-    return QFileInfo(path).isDir();
-}
-
-// Site config directories are named by id: data root + "/site/" + name is one
-// of them when the name is the decimal id of a registered site.
-bool belongs_to_registered_site(const QString& name)
-{
-    bool is_number = false;
-    const int id = name.toInt(&is_number);
-    return is_number && QString::number(id) == name && website_manager::instance()->find(id);
-}
-
 } // namespace
+
+site_form website_dialog_ce::read_form() const
+{
+    site_form form;
+    form.name = ui->edit_website_name->text();
+    form.site_id = site->id;
+    form.site_dir = ui->edit_website_dir->text();
+    const QTableWidget* domains = ui->tableWidget_domain;
+    for (int row = 0; row < domains->rowCount(); ++row)
+        form.domains.push_back({cell_text(domains, row, 0), cell_text(domains, row, 1), https_checked(domains, row)});
+    const QTableWidget* certificates = ui->tableWidget_ssl;
+    for (int row = 0; row < certificates->rowCount(); ++row) {
+        form.certificates.push_back(
+            {cell_text(certificates, row, 0), cell_text(certificates, row, 1), cell_text(certificates, row, 2)});
+    }
+    form.init_script = ui->edit_scripts_init->text();
+    form.log_enabled = ui->checkBox_log_enable->isChecked();
+    form.log_dir = ui->edit_log_dir->text();
+    form.log_name = ui->edit_log_filename->text();
+    form.log_sqlite = ui->checkBox_log_sqlite->isChecked();
+    form.direct_url_mapping = ui->checkBox_direct_url_mapping->isChecked();
+    form.debug = ui->checkBox_debug->isChecked();
+    form.session_dir = ui->edit_session_dir->text();
+    form.session_timeout_sec = ui->spinBox_session_timeout->value();
+    form.max_upload_size = ui->spinBox_max_upload_size->value();
+    form.module_dir = ui->edit_script_module->text();
+    form.default_pages = ui->textEdit_default->toPlainText();
+    form.default_404 = ui->edit_404->text();
+    form.watch_dog = ui->checkBox_watch_dog->isChecked();
+    return form;
+}
 
 void website_dialog_ce::on_btn_ok_clicked()
 {
-    const QString name = ui->edit_website_name->text();
-    config_map config;
-    if (!check_name(name) || !check_site_dir(config) || !check_domains(config) || !check_certificates(config) ||
-        !check_init_script(config) || !check_log(config) || !check_session(config))
+    website_manager& registry = *website_manager::instance();
+    const site_form form = read_form();
+    const site_name_check name = check_site_name(form.name, registry);
+    if (name.warning)
+        dialog_messagebox::show_error(this, name.warning->content, name.warning->description);
+    if (name.failure) {
+        refuse(*name.failure);
         return;
-    add_remaining_keys(config);
-    store(name, config);
-}
-
-bool website_dialog_ce::refuse(const QString& content, const QString& description)
-{
-    dialog_messagebox::show_error(this, content, description);
-    return false;
-}
-
-bool website_dialog_ce::check_name(const QString& name)
-{
-    // Only a warning: the name is accepted all the same.
-    const bool special = has_special_character(name);
-    if (special)
-        dialog_messagebox::show_error(this, QStringLiteral("网站名称含有特殊字符"),
-                                      QStringLiteral("含有特殊字符的将无法创建目录"));
-    if (name.isEmpty())
-        return refuse(QStringLiteral("网站名称不可为空"), QString());
-
-    // A leftover configuration directory of that name is removed only when
-    // the user agrees and no registered site owns it. A name with a slash or
-    // dots names no directory of its own below site/ ("..", "../core"), so
-    // it never leads to a removal.
-    const QString leftover = data_root_path() + QStringLiteral("/site/") + name;
-    if (!special && QFileInfo(leftover).isDir() && !belongs_to_registered_site(name)) {
+    }
+    // A leftover configuration directory of that name goes only when the
+    // user agrees.
+    if (!name.leftover_dir.isEmpty()) {
+        const rule_message question_text = leftover_question();
         dialog_messagebox question(nullptr);
-        const auto answer = question.run(dialog_messagebox::alert, QStringLiteral("提示"),
-                                         QStringLiteral("是否删除已存在的同名配置"),
-                                         QStringLiteral("继续将删除同名网站的配置文件"), QStringLiteral("删除"),
-                                         QStringLiteral("取消"));
-        if (answer != 1)
-            return false;
-        tarn::remove_dir(tarn::utf8_to_local(leftover.toUtf8().toStdString()));
+        const auto answer = question.run(dialog_messagebox::alert, QStringLiteral("提示"), question_text.content,
+                                         question_text.description, QStringLiteral("删除"), QStringLiteral("取消"));
+        if (answer != dialog_messagebox::first_button)
+            return;
+        tarn::remove_dir(tarn::utf8_to_local(name.leftover_dir.toUtf8().toStdString()));
     }
 
-    if (website_manager::instance()->name_exists(name, site->id))
-        return refuse(QStringLiteral("已存在同名网站"), QStringLiteral("请更换其它网站名称"));
-    return true;
-}
-
-bool website_dialog_ce::check_site_dir(config_map& config)
-{
-    const QString dir = ui->edit_website_dir->text();
-    if (dir.isEmpty() || !QFileInfo::exists(dir))
-        return refuse(QStringLiteral("网站目录不存在"), dir);
-    config.insert(QStringLiteral("website/dir"), dir);
-    return true;
-}
-
-bool website_dialog_ce::check_domains(config_map& config)
-{
-    const QTableWidget* table = ui->tableWidget_domain;
-    if (table->rowCount() == 0)
-        return refuse(QStringLiteral("请填写绑定域名"), QString());
-    QStringList domains;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QString domain = cell_text(table, row, 0);
-        const QString port = cell_text(table, row, 1);
-        const QString address = domain + QLatin1Char(':') + port;
-        if (!is_domain(address))
-            return refuse(QStringLiteral("非法域名"), address);
-        domains.append(domain);
-        config.insert(domain + QStringLiteral("/port"), port);
-        config.insert(domain + QStringLiteral("/https"), flag(https_checked(table, row)));
+    const site_form_check checked = check_site_form(form, registry);
+    if (checked.failure) {
+        refuse(*checked.failure);
+        return;
     }
-    config.insert(QStringLiteral("website/domain"), comma_list(domains));
-    return true;
+    store(form.name, checked.config);
 }
 
-bool website_dialog_ce::check_certificates(config_map& config)
+void website_dialog_ce::refuse(const rule_message& message)
 {
-    const QTableWidget* table = ui->tableWidget_ssl;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QString prefix = QStringLiteral("证书管理：(%1)").arg(row + 1);
-        const QString domain = cell_text(table, row, 0);
-        const QString key = cell_text(table, row, 1);
-        const QString pem = cell_text(table, row, 2);
-        if (domain.isEmpty())
-            return refuse(prefix + QStringLiteral("域名项不可为空"), QString());
-        if (!is_domain(domain))
-            return refuse(prefix + QStringLiteral("非法域名"), domain);
-        if (!QFile::exists(key))
-            return refuse(prefix + QStringLiteral("key不是有效路径"), key);
-        if (!QFile::exists(pem))
-            return refuse(prefix + QStringLiteral("pem不是有效路径"), pem);
-        config.insert(domain + QStringLiteral("/ssl_key"), key);
-        config.insert(domain + QStringLiteral("/ssl_pem"), pem);
-    }
-    return true;
-}
-
-bool website_dialog_ce::check_init_script(config_map& config)
-{
-    const QString script = ui->edit_scripts_init->text();
-    if (!script.isEmpty() && !QFile::exists(ui->edit_website_dir->text() + QLatin1Char('/') + script))
-        return refuse(QStringLiteral("初始化脚本不存在"), script);
-    config.insert(QStringLiteral("website/Initialization_script"), script);
-    return true;
-}
-
-bool website_dialog_ce::check_log(config_map& config)
-{
-    const bool enabled = ui->checkBox_log_enable->isChecked();
-    if (enabled) {
-        if (!make_dir(ui->edit_log_dir->text()))
-            return refuse(QStringLiteral("日志目录不存在"), ui->edit_log_dir->text());
-        if (ui->edit_log_filename->text().isEmpty())
-            return refuse(QStringLiteral("日志文件名不可为空"), QString());
-    }
-    config.insert(QStringLiteral("log/enable"), flag(enabled));
-    config.insert(QStringLiteral("log/dir"), ui->edit_log_dir->text());
-    config.insert(QStringLiteral("log/name"), ui->edit_log_filename->text());
-    config.insert(QStringLiteral("log/sqlite"), flag(ui->checkBox_log_sqlite->isChecked()));
-    config.insert(QStringLiteral("website/direct_url_mapping"), flag(ui->checkBox_direct_url_mapping->isChecked()));
-    config.insert(QStringLiteral("website/debug"), flag(ui->checkBox_debug->isChecked()));
-    return true;
-}
-
-bool website_dialog_ce::check_session(config_map& config)
-{
-    const QString dir = ui->edit_session_dir->text();
-    if (!make_dir(dir))
-        return refuse(QStringLiteral("SESSION目录不存在"), dir);
-    config.insert(QStringLiteral("website/session_dir"), dir);
-    return true;
-}
-
-void website_dialog_ce::add_remaining_keys(config_map& config)
-{
-    config.insert(QStringLiteral("website/session_timeout_sec"),
-                  QString::number(ui->spinBox_session_timeout->value()));
-    config.insert(QStringLiteral("website/max_upload_size"), QString::number(ui->spinBox_max_upload_size->value()));
-    config.insert(QStringLiteral("scripts/module_dir"), ui->edit_script_module->text());
-    config.insert(QStringLiteral("website/default_index"),
-                  comma_list(ui->textEdit_default->toPlainText().split(QLatin1Char('\n'))));
-    config.insert(QStringLiteral("website/default_404"), ui->edit_404->text());
-    config.insert(QStringLiteral("mgr/watch_dog"), flag(ui->checkBox_watch_dog->isChecked()));
+    dialog_messagebox::show_error(this, message.content, message.description);
 }
 
 void website_dialog_ce::store(const QString& name, const config_map& config)
@@ -242,7 +108,7 @@ void website_dialog_ce::store(const QString& name, const config_map& config)
 
     website_manager* registry = website_manager::instance();
     if (!registry->rename(site->id, name)) {
-        refuse(QStringLiteral("创建网站失败"), QString::fromStdString(registry->last_error()));
+        refuse({QStringLiteral("创建网站失败"), QString::fromStdString(registry->last_error())});
         return;
     }
     if (!write_config(config)) {
@@ -262,5 +128,6 @@ bool website_dialog_ce::write_config(const config_map& config)
 {
     if (site->save_config(config))
         return true;
-    return refuse(QStringLiteral("保存配置失败"), site->config_path());
+    refuse({QStringLiteral("保存配置失败"), site->config_path()});
+    return false;
 }

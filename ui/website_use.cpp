@@ -1,5 +1,6 @@
 #include "ui/website_use.h"
 
+#include "app/config_keys.h"
 #include "app/website_manager.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
@@ -139,7 +140,7 @@ void website_use::_on_access()
 
 void website_use::_on_log()
 {
-    if (site->config_value(QStringLiteral("log/sqlite")) == QLatin1String("1")) {
+    if (site->config_value(config_key::log_sqlite) == QLatin1String(config_key::on)) {
         website_dialog_log::open_for(site->id, main_window());
         return;
     }
@@ -149,7 +150,7 @@ void website_use::_on_log()
                                      QStringLiteral("网站未开启SQLITE日志，是否继续打开日志文件？"),
                                      QStringLiteral("开启SQLITE日志可用于统计分析"), QStringLiteral("打开"),
                                      QStringLiteral("取消"));
-    if (answer != 1)
+    if (answer != dialog_messagebox::first_button)
         return;
     const QString log_file = site->text_log_path();
     if (log_file.isEmpty())
@@ -173,7 +174,7 @@ void website_use::_on_del()
         QStringLiteral("是否确认删除 `") + site->name + QStringLiteral("` 网站"),
         QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。"), QStringLiteral("确认"),
         QStringLiteral("取消"));
-    if (answer != 1)
+    if (answer != dialog_messagebox::first_button)
         return;
     website_manager::instance()->remove(site->id);
     reload_site_list_later(this, 100);

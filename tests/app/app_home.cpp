@@ -9,21 +9,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <chrono>
-#include <thread>
-
 namespace app_test {
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 void app_home::SetUp()
 {

@@ -8,6 +8,7 @@
 #include "tests/app/qt_print.h"
 #include "tests/support/stand_in_engine.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <QString>
 
@@ -18,8 +19,7 @@
 
 namespace app_test {
 
-// Polls every 10 ms until `condition` holds or `timeout_ms` have passed.
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000);
+using test_support::wait_until;
 
 class app_home : public test_support::temp_home {
 protected:

@@ -21,7 +21,7 @@ TEST_F(site_monitor, restarts_a_guarded_site_from_a_fresh_copy_after_its_engine_
     update_engine();
 
     kill_engine(first);
-    EXPECT_TRUE(app_test::wait_until([&] { return launches(*site).size() == 2; }, 2000))
+    EXPECT_TRUE(app_test::wait_until([&] { return launches(*site).size() == 2; }, std::chrono::milliseconds(2000)))
         << "not restarted within 2 s";
     ASSERT_TRUE(app_test::wait_until([&] { return site->is_running(); }));
     const auto second = launches(*site).back();

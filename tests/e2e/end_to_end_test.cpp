@@ -201,7 +201,7 @@ protected:
 
         box_recorder recorder;
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }, 30000)) << "the installation never ended";
+        ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }, std::chrono::milliseconds(30000))) << "the installation never ended";
         ASSERT_EQ(recorder.boxes, (std::vector<shown_box>{{QStringLiteral("安装完成"), QString()}}));
         EXPECT_EQ(button->text(), QStringLiteral("重新安装"));
         EXPECT_EQ(version->text(), QStringLiteral("版本：" VELQUIN_PUBLISHED_VERSION));
@@ -225,7 +225,7 @@ protected:
 
         box_recorder recorder;
         QTest::mouseClick(child<QPushButton>(greet, "btn_install"), Qt::LeftButton);
-        ASSERT_TRUE(wait_until([&] { return !greet || greet->is_installed() || !recorder.boxes.empty(); }, 30000));
+        ASSERT_TRUE(wait_until([&] { return !greet || greet->is_installed() || !recorder.boxes.empty(); }, std::chrono::milliseconds(30000)));
         ASSERT_TRUE(greet && greet->is_installed()) << "boxes shown: " << recorder.boxes.size();
         EXPECT_TRUE(QFileInfo(root() + "/core/module/.install/101/greet.lua").isFile());
     }
@@ -235,6 +235,7 @@ protected:
         web = QString::fromStdString(path("www"));
         write_file("www/index.html", index_html);
         write_file("www/hello.lua", hello_lua);
+        write_file("www/broken.lua", "error('boom')\n");
         site_port = tools_test::free_port();
         ASSERT_GT(site_port, 0);
 
@@ -260,7 +261,7 @@ protected:
         EXPECT_EQ(site->config_value(QStringLiteral("mgr/watch_dog")), QStringLiteral("1"));
         EXPECT_EQ(site->config_value(QStringLiteral("log/sqlite")), QStringLiteral("1"));
         auto* table = child<QTableWidget>(window.website_page, "tableWidget");
-        ASSERT_TRUE(wait_until([&] { return table->rowCount() == 1; }, 5000)) << "the list never showed the site";
+        ASSERT_TRUE(wait_until([&] { return table->rowCount() == 1; }, std::chrono::milliseconds(5000))) << "the list never showed the site";
         EXPECT_EQ(table->item(0, 1)->text(), "demo.test:" + QString::number(site_port));
     }
 
@@ -274,8 +275,8 @@ protected:
         QTest::mouseClick(status, Qt::LeftButton);
         EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes.front().content.toStdString() << ": "
                                             << recorder.boxes.front().description.toStdString();
-        ASSERT_TRUE(wait_until([&] { return serves_index(); }, 10000)) << "the site never answered";
-        EXPECT_TRUE(wait_until([&] { return status && status->property("started").toBool(); }, 5000))
+        ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000))) << "the site never answered";
+        EXPECT_TRUE(wait_until([&] { return status && status->property("started").toBool(); }, std::chrono::milliseconds(5000)))
             << "the switch never turned on";
     }
 
@@ -313,23 +314,28 @@ protected:
 
     void see_log_and_dashboard(ui_main& window)
     {
-        EXPECT_TRUE(wait_until([&] { return logged("1", ""); }, 10000)) << "no start entry in log.db";
-        EXPECT_TRUE(wait_until([&] { return logged("2", "/hello.lua"); }, 10000)) << "no request entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("1", ""); }, std::chrono::milliseconds(10000))) << "no start entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("2", "/hello.lua"); }, std::chrono::milliseconds(10000))) << "no request entry in log.db";
 
         navigate(window, dashboard_page);
         auto* sites = child<QLabel>(window.console_page, "label_website_size");
         auto* errors = child<QLabel>(window.console_page, "label_error_size");
         ASSERT_TRUE(sites && errors);
         EXPECT_EQ(sites->text(), QStringLiteral("1"));
-        ASSERT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("0"); }, 10000))
+        ASSERT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("0"); }, std::chrono::milliseconds(10000)))
             << "errors before the request: " << errors->text().toStdString();
 
+        // A missing file is a warning, not a site error; a failing page is one.
         const auto missing = get("/missing.html");
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->status, 404);
-        EXPECT_TRUE(wait_until([&] { return logged("3", "/missing.html"); }, 10000)) << "no error entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("4", "/missing.html"); }, std::chrono::milliseconds(10000))) << "no warning entry in log.db";
+        const auto broken = get("/broken.lua");
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(broken->status, 500);
+        EXPECT_TRUE(wait_until([&] { return logged("3", "/broken.lua"); }, std::chrono::milliseconds(10000))) << "no error entry in log.db";
         // The dashboard recounts every 3 seconds.
-        EXPECT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("1"); }, 10000))
+        EXPECT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("1"); }, std::chrono::milliseconds(10000)))
             << "errors shown: " << errors->text().toStdString();
     }
 
@@ -343,17 +349,16 @@ protected:
             [&] {
                 const auto now = engine_processes();
                 return now.size() == 1 && now[0] != killed[0];
-            },
-            2000);
+            }, std::chrono::milliseconds(2000));
         EXPECT_TRUE(restarted) << "the process guard did not restart the engine within 2 s";
-        ASSERT_TRUE(wait_until([&] { return serves_index(); }, 10000)) << "the restarted site never answered";
+        ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000))) << "the restarted site never answered";
     }
 
     void stop_site(ui_main& window)
     {
         QPointer<QPushButton> status = row_button(window, "btn_status");
         ASSERT_TRUE(status);
-        ASSERT_TRUE(wait_until([&] { return status && status->property("started").toBool(); }, 5000));
+        ASSERT_TRUE(wait_until([&] { return status && status->property("started").toBool(); }, std::chrono::milliseconds(5000)));
 
         QTest::mouseClick(status, Qt::LeftButton);
         EXPECT_FALSE(status->property("started").toBool());
@@ -393,7 +398,7 @@ protected:
 
         EXPECT_FALSE(website_manager::instance()->find(id));
         auto* table = child<QTableWidget>(window.website_page, "tableWidget");
-        EXPECT_TRUE(wait_until([&] { return table->rowCount() == 0; }, 5000)) << "the list still shows the site";
+        EXPECT_TRUE(wait_until([&] { return table->rowCount() == 0; }, std::chrono::milliseconds(5000))) << "the list still shows the site";
         EXPECT_FALSE(QFileInfo::exists(site_dir));
         EXPECT_FALSE(QFileInfo::exists(engine_copy));
         EXPECT_TRUE(QFileInfo(web + "/index.html").isFile()) << "the web root must stay";

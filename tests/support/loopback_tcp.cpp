@@ -117,7 +117,9 @@ bool send_text(int fd, const std::string& text)
     return true;
 }
 
-refusing_port::refusing_port() : fd_(bind_loopback(port_)) {}
+// In the body: a member initialiser would run before port_ gets its default
+// and the default would then overwrite the bound port.
+refusing_port::refusing_port() { fd_ = bind_loopback(port_); }
 
 refusing_port::~refusing_port()
 {

@@ -16,7 +16,7 @@ constexpr auto deadline = std::chrono::seconds(10);
 
 // A worker whose pass is given by the test; it records how many passes ran
 // and on which threads.
-class worker : public tarn::ithread {
+class worker final : public tarn::ithread {
 public:
     explicit worker(std::function<bool(int)> pass) : pass_(std::move(pass)) {}
 

@@ -1,13 +1,8 @@
-// The stand-in engine as the manager runs it: a copy in the data root's core/
-// started with "start2" and the site's config.ini, in the web root.
+// The engine's contract with the manager and the basics of serving a site:
+// static files, the 404 page, confinement to the web root, Lua pages, the
+// runtime file and the logs.
 
-#include "tests/support/temp_home.h"
-#include "tests/tools/child_process.h"
-#include "tests/tools/loopback.h"
-
-#include <cjson/cJSON.h>
-#include <httplib.h>
-#include <sqlite3.h>
+#include "tests/tools/engine_fixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,145 +24,7 @@ using tools_test::wait_until;
 
 namespace {
 
-struct log_row {
-    int type = 0;
-    int flag = -1;
-    std::string content;
-    std::string create_at;
-};
-
-class velquin_engine : public test_support::temp_home {
-protected:
-    void SetUp() override
-    {
-        temp_home::SetUp();
-        port = tools_test::free_port();
-        ASSERT_GT(port, 0);
-
-        const fs::path core = path(".velquin/core");
-        fs::create_directories(core);
-        fs::copy_file(VELQUIN_ENGINE, core / "velquin_1.exe");
-        write_file(".velquin/core/module/.install/7/shout.lua",
-                   "return function(text) return string.upper(text) .. '!' end\n");
-
-        write_file("www/index.html", "<h1>home</h1>");
-        write_file("www/style.css", "h1 { color: red }");
-        write_file("www/data.json", "{\"a\": 1}");
-        write_file("www/docs/index.htm", "<p>docs</p>");
-        write_file("www/empty/readme.txt", "no index here");
-        write_file("www/missing.html", "<p>custom missing page</p>");
-        write_file("www/init.lua", "site_title = 'Demo'\n");
-        write_file("www/hello.lua",
-                   "local shout = require('shout')\n"
-                   "response.status = 201\n"
-                   "response.headers['X-Page'] = 'hello'\n"
-                   "print(request.method, request.query.name, request.headers['x-test'], site_title)\n"
-                   "response.write(shout(request.body))\n"
-                   "log('hello ran')\n");
-        write_file("www/broken.lua", "error('boom')\n");
-        write_file("secret.txt", "top secret");
-        fs::create_directory_symlink(home(), path("www/escape"));
-
-        config = {
-            {"demo.test/port", std::to_string(port)},
-            {"demo.test/https", "0"},
-            {"website/dir", path("www")},
-            {"website/domain", "demo.test"},
-            {"website/default_index", "index.html,index.htm,index.lua"},
-            {"website/default_404", "missing.html"},
-            {"website/Initialization_script", "/init.lua"},
-            {"website/debug", "1"},
-            {"website/direct_url_mapping", "1"},
-            {"scripts/module_dir", path(".velquin/core/module")},
-            {"log/enable", "1"},
-            {"log/dir", path(".velquin/site/1/log")},
-            {"log/name", "site-%Y%m%d.log"},
-            {"log/sqlite", "1"},
-            {"mgr/watch_dog", "1"},
-        };
-    }
-
-    void write_config()
-    {
-        std::string text;
-        std::string section;
-        for (const auto& [key, value] : config) {
-            const auto slash = key.find('/');
-            if (key.substr(0, slash) != section) {
-                section = key.substr(0, slash);
-                text += "\n[" + section + "]\n";
-            }
-            text += key.substr(slash + 1) + "=" + value + "\n";
-        }
-        write_file(".velquin/site/1/config.ini", text);
-    }
-
-    void start()
-    {
-        write_config();
-        engine = std::make_unique<child_process>(
-            path(".velquin/core/velquin_1.exe"),
-            std::vector<std::string>{"start2", path(".velquin/site/1/config.ini")}, path("www"));
-        ASSERT_TRUE(engine->started());
-    }
-
-    void start_and_wait_until_serving()
-    {
-        start();
-        ASSERT_TRUE(wait_until([this] { return started() == true; })) << "the site never started";
-    }
-
-    // The "started" member of the runtime file; empty while there is none.
-    std::optional<bool> started() const
-    {
-        cJSON* document = cJSON_Parse(read_file(".velquin/site/1/.velquin_runtime").c_str());
-        const cJSON* member = cJSON_GetObjectItemCaseSensitive(document, "started");
-        const std::optional<bool> value = cJSON_IsBool(member) ? std::optional<bool>(cJSON_IsTrue(member))
-                                                               : std::nullopt;
-        cJSON_Delete(document);
-        return value;
-    }
-
-    std::vector<log_row> log_rows() const
-    {
-        std::vector<log_row> rows;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path(".velquin/site/1/log/log.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 2000);
-            sqlite3_stmt* select = nullptr;
-            sqlite3_prepare_v2(db, "SELECT type, flag, content, create_at FROM log ORDER BY id", -1, &select,
-                               nullptr);
-            while (select && sqlite3_step(select) == SQLITE_ROW)
-                rows.push_back({sqlite3_column_int(select, 0), sqlite3_column_int(select, 1),
-                                reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
-                                reinterpret_cast<const char*>(sqlite3_column_text(select, 3))});
-            sqlite3_finalize(select);
-        }
-        sqlite3_close(db);
-        return rows;
-    }
-
-    bool logged(int type, const std::string& part) const
-    {
-        for (const auto& row : log_rows())
-            if (row.type == type && row.content.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    httplib::Client client() const
-    {
-        httplib::Client http("127.0.0.1", port);
-        http.set_connection_timeout(5s);
-        http.set_read_timeout(10s);
-        return http;
-    }
-
-    int port = 0;
-    std::map<std::string, std::string> config; // "section/key" -> value
-    std::unique_ptr<child_process> engine;
-};
+using tools_test::velquin_engine;
 
 TEST_F(velquin_engine, serves_static_files_with_their_content_types)
 {
@@ -210,7 +67,9 @@ TEST_F(velquin_engine, answers_what_is_missing_with_the_404_page)
         EXPECT_EQ(404, result->status) << target;
         EXPECT_EQ("<p>custom missing page</p>", result->body) << target;
     }
-    EXPECT_TRUE(wait_until([this] { return logged(3, "/nothing.html"); }));
+    // A missing file (a browser's favicon) is a warning, not a site error.
+    EXPECT_TRUE(wait_until([this] { return logged(4, "GET /nothing.html 404"); }));
+    EXPECT_FALSE(logged(3, "/nothing.html"));
 }
 
 TEST_F(velquin_engine, refuses_paths_outside_the_web_root)
@@ -317,6 +176,7 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
     http.Get("/");
     http.Get("/nothing.html");
     http.Get("/hello.lua");
+    http.Get("/broken.lua");
     tools_test::raw_exchange(port, "GET /../secret.txt HTTP/1.1\r\nHost: demo.test");
 
     std::set<int> types;
@@ -329,7 +189,8 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
     EXPECT_EQ((std::set<int>{1, 2, 3, 4, 5, 6}), types);
     EXPECT_TRUE(logged(1, "started"));
     EXPECT_TRUE(logged(2, "GET / 200"));
-    EXPECT_TRUE(logged(3, "/nothing.html"));
+    EXPECT_TRUE(logged(4, "GET /nothing.html 404"));
+    EXPECT_TRUE(logged(3, "GET /broken.lua 500"));
 
     const std::regex local_time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     for (const auto& row : log_rows()) {
@@ -337,12 +198,19 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
         EXPECT_TRUE(std::regex_match(row.create_at, local_time)) << row.create_at;
     }
 
-    // Named by the pattern with the local date (either side of midnight).
-    std::string text_log = read_file(".velquin/site/1/log/" + text_log_before);
-    if (text_log.empty())
-        text_log = read_file(".velquin/site/1/log/" + local_name("site-%Y%m%d.log"));
+    // Named by the pattern with the local date (either side of midnight);
+    // held back for at most a second while the site runs.
+    std::string text_log;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            text_log = read_file(".velquin/site/1/log/" + text_log_before);
+            if (text_log.empty())
+                text_log = read_file(".velquin/site/1/log/" + local_name("site-%Y%m%d.log"));
+            return text_log.find("[WARN ] GET /nothing.html 404") != std::string::npos;
+        },
+        3s))
+        << text_log;
     EXPECT_NE(std::string::npos, text_log.find("[SUCC ] site started"));
-    EXPECT_NE(std::string::npos, text_log.find("[ERROR] 404 not found: /nothing.html"));
 }
 
 TEST_F(velquin_engine, keeps_only_the_logs_the_settings_ask_for)

@@ -36,6 +36,11 @@ int free_port()
 
 std::string raw_exchange(int port, const std::string& request_head, std::chrono::milliseconds timeout)
 {
+    return raw_request(port, request_head + "\r\nConnection: close\r\n\r\n", timeout);
+}
+
+std::string raw_request(int port, const std::string& bytes, std::chrono::milliseconds timeout)
+{
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
     timeval limit{static_cast<time_t>(timeout.count() / 1000),
                   static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
@@ -44,28 +49,22 @@ std::string raw_exchange(int port, const std::string& request_head, std::chrono:
     const sockaddr_in address = loopback_address(port);
     std::string answer;
     if (connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = request_head + "\r\nConnection: close\r\n\r\n";
-        const ssize_t sent = send(sock, request.data(), request.size(), MSG_NOSIGNAL);
-        if (sent == static_cast<ssize_t>(request.size())) {
-            char buffer[16384];
-            ssize_t got = 0;
-            while ((got = recv(sock, buffer, sizeof buffer, 0)) > 0)
-                answer.append(buffer, static_cast<std::size_t>(got));
+        // A server may answer (413) and stop reading before all is sent:
+        // what it answered is read all the same.
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
         }
+        char buffer[16384];
+        ssize_t got = 0;
+        while ((got = recv(sock, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
     }
     close(sock);
     return answer;
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 } // namespace tools_test

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for talking to the tools over 127.0.0.1.
 
+#include "tests/support/wait_until.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -17,8 +19,11 @@ int free_port();
 std::string raw_exchange(int port, const std::string& request_head,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Polls `condition` every 20 ms until it holds or `timeout` has passed.
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Sends `bytes` exactly as given (a whole request, body included) and
+// returns everything the server sends until it closes or `timeout` passes.
+std::string raw_request(int port, const std::string& bytes,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+using test_support::wait_until;
 
 } // namespace tools_test

@@ -1,7 +1,8 @@
-// "确认" of the site editor in create mode: each rule's message in order, the
-// domain pattern, the certificate rows, the log and SESSION directories, the
-// leftover configuration directory of the same name, and a configuration
-// file that cannot be written.
+// "确认" of the site editor in create mode, as the user sees it: each rule's
+// message in order, the certificate rows, the log and SESSION directories,
+// the leftover configuration directory of the same name, and a configuration
+// file that cannot be written. The rules' own cases (the domain pattern
+// among them) are in tests/app/site_form_rules_test.cpp.
 
 #include "tests/ui/website_test_home.h"
 #include "ui/website_dialog_ce.h"
@@ -103,6 +104,8 @@ TEST_F(site_editor_save, each_rule_shows_its_message_and_stops_in_order)
          {{"网站目录不存在", home_path("nowhere")}},
          false},
         {"no domain rows", [](editor_view& e) { e.click("btn_domain_delete"); }, {{"请填写绑定域名", ""}}, false},
+        {"bad domain", [](editor_view& e) { e.domains->item(0, 0)->setText("bad_domain"); },
+         {{"非法域名", "bad_domain:8080"}}, false},
         {"certificate row 3 without domain",
          [&](editor_view& e) {
              e.add_certificate("demo.test", key, pem);
@@ -168,34 +171,6 @@ TEST_F(site_editor_save, special_characters_in_the_name_only_warn_and_the_name_i
     for (const QString& name : plain_names) {
         const outcome result = create([&](editor_view& e) { e.name->setText(name); });
         EXPECT_EQ(result.boxes, std::vector<shown_box>{created}) << name.toStdString();
-    }
-}
-
-TEST_F(site_editor_save, the_domain_pattern_decides_which_rows_pass)
-{
-    struct domain_case {
-        QString domain;
-        QString port;
-        bool passes;
-    };
-    const domain_case cases[] = {
-        {"demo.test", "8080", true},    {"demo.test", "", false},      {"localhost", "80", false},
-        {"127.0.0.1", "80", true},      {"demo.test", "99999", true},  {"demo.test", "123456", false},
-        {"my_site.test", "80", false},  {"-demo.test", "80", false},   {"DEMO.Test", "80", true},
-        {"256.0.0.1", "80", false},     {"demo.toolong", "80", false},
-    };
-    for (const domain_case& c : cases) {
-        const outcome result = create([&](editor_view& e) {
-            e.domains->item(0, 0)->setText(c.domain);
-            e.domains->item(0, 1)->setText(c.port);
-        });
-        const QString address = c.domain + ":" + c.port;
-        if (c.passes) {
-            EXPECT_EQ(result.boxes, std::vector<shown_box>{created}) << address.toStdString();
-            EXPECT_EQ(result.config.value("website/domain"), c.domain);
-        } else {
-            EXPECT_EQ(result.boxes, (std::vector<shown_box>{{"非法域名", address}})) << address.toStdString();
-        }
     }
 }
 

@@ -97,7 +97,7 @@ TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_li
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(site->cached_pid.load()), SIGKILL), 0);
-    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 2); }, 2000)) << count_text().toStdString();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 2); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
     EXPECT_FALSE(status_switch(0)->property("started").toBool());
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_close.png"));
 }
@@ -204,7 +204,7 @@ TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)
 
     // The rebuild waits 100 ms after the editor has gone.
     EXPECT_EQ(table()->rowCount(), 0);
-    EXPECT_TRUE(wait_until([&] { return table()->rowCount() == 1; }, 3000));
+    EXPECT_TRUE(wait_until([&] { return table()->rowCount() == 1; }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(name_label(0, "label_name")->text(), QStringLiteral("site_a"));
     EXPECT_EQ(count_text(), count_line(1, 1));
 }
@@ -239,7 +239,7 @@ TEST_F(site_list, closing_the_editor_unsaved_leaves_registry_and_table_and_trash
     EXPECT_TRUE(QFileInfo(home_path(".local/share/Trash/files/" + QString::number(placeholder_id) + "/log")).isDir());
 
     // The delayed rebuild replaces the cells.
-    EXPECT_TRUE(wait_until([&] { return cell_before.isNull(); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return cell_before.isNull(); }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(table()->rowCount(), 1);
     EXPECT_EQ(name_label(0, "label_name")->text(), QStringLiteral("alpha"));
     EXPECT_EQ(count_text(), count_before);

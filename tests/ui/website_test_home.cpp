@@ -207,17 +207,6 @@ QString editor_view::cell(QTableWidget* table, int row, int column) const
     return item ? item->text() : QString();
 }
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 void with_editor(std::int32_t site_id, bool edit, const std::function<void(editor_view&)>& body)
 {
     website_dialog_ce editor(nullptr);

@@ -8,6 +8,7 @@
 #include "app/ini_file.h"
 #include "app/website_manager.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QObject>
 #include <QPointer>
@@ -142,9 +143,7 @@ struct editor_view {
     QString cell(QTableWidget* table, int row, int column) const;
 };
 
-// Processes events until `condition` holds or `timeout_ms` have passed;
-// answers the condition's last value.
-bool wait_until(const std::function<bool()>& condition, int timeout_ms);
+using test_support::wait_until;
 
 // Opens a site editor over nothing for the site and runs `body` in its modal
 // loop; the editor is closed afterwards if `body` left it open, and destroyed

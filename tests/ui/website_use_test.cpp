@@ -143,7 +143,7 @@ TEST_F(site_row, the_open_menu_is_repainted_every_100_ms_and_not_after_it_closed
     test_support::on_next_widget([] { return QApplication::activePopupWidget(); },
                                  [&](QWidget* popup) {
                                      const int shown = counter.updates;
-                                     repainted = wait_until([&] { return counter.updates >= shown + 3; }, 2000);
+                                     repainted = wait_until([&] { return counter.updates >= shown + 3; }, std::chrono::milliseconds(2000));
                                      popup->close();
                                  });
     QTest::mouseClick(cell(0)->findChild<QPushButton*>("btn_other"), Qt::LeftButton);
@@ -252,7 +252,7 @@ TEST_F(site_row, delete_asks_first_and_removes_the_site_only_on_confirm)
     EXPECT_FALSE(QFileInfo::exists(root() + "/site/" + QString::number(beta->id)));
     EXPECT_TRUE(QFileInfo(home_path("web/beta")).isDir()) << "the web root stays";
     // The rebuild 100 ms later destroys the row.
-    EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(table()->rowCount(), 1);
 }
 
@@ -274,7 +274,7 @@ TEST_F(site_row, edit_opens_the_editor_for_the_site_and_rebuilds_the_list_when_i
     EXPECT_EQ(title, QStringLiteral("编辑网站"));
     EXPECT_EQ(name, QStringLiteral("alpha"));
     EXPECT_FALSE(name_enabled);
-    EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(table()->rowCount(), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -14,6 +15,50 @@ bool is_within(const fs::path& root, const fs::path& candidate)
         == root.end();
 }
 
+// Symbolic links followed in one resolution before giving up, as the kernel does.
+constexpr int max_links = 40;
+
+// `base` (canonical) with `parts` appended, every symbolic link on the way
+// replaced by its target, dangling ones included: the result says where a
+// file there would really be. Parts past a missing one are joined as text.
+std::optional<fs::path> resolve(fs::path base, const std::vector<fs::path>& parts, int& links)
+{
+    bool missing = false;
+    for (const auto& part : parts) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            base = base.parent_path();
+            continue;
+        }
+        fs::path next = base / part;
+        std::error_code ec;
+        const fs::file_status status = missing ? fs::file_status(fs::file_type::not_found)
+                                               : fs::symlink_status(next, ec);
+        if (status.type() == fs::file_type::not_found) {
+            missing = true;
+            base = std::move(next);
+        } else if (ec) {
+            return std::nullopt;
+        } else if (status.type() == fs::file_type::symlink) {
+            if (++links > max_links)
+                return std::nullopt;
+            const fs::path target = fs::read_symlink(next, ec);
+            if (ec)
+                return std::nullopt;
+            const fs::path start = target.is_absolute() ? target.root_path() : base;
+            const fs::path rest = target.is_absolute() ? target.relative_path() : target;
+            auto resolved = resolve(start, std::vector<fs::path>(rest.begin(), rest.end()), links);
+            if (!resolved)
+                return std::nullopt;
+            base = std::move(*resolved);
+        } else {
+            base = std::move(next);
+        }
+    }
+    return base;
+}
+
 } // namespace
 
 std::optional<fs::path> confined_path(const fs::path& root, const std::string& url_path)
@@ -21,7 +66,7 @@ std::optional<fs::path> confined_path(const fs::path& root, const std::string& u
     if (url_path.empty() || url_path.front() != '/' || url_path.find('\0') != std::string::npos)
         return std::nullopt;
 
-    fs::path joined = root;
+    std::vector<fs::path> parts;
     std::istringstream segments(url_path);
     std::string segment;
     while (std::getline(segments, segment, '/')) {
@@ -31,12 +76,12 @@ std::optional<fs::path> confined_path(const fs::path& root, const std::string& u
         // never a legitimate one.
         if (segment == "..")
             return std::nullopt;
-        joined /= segment;
+        parts.emplace_back(segment);
     }
 
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(joined, error);
-    if (error || !is_within(root, real))
+    int links = 0;
+    const auto real = resolve(root, parts, links);
+    if (!real || !is_within(root, *real))
         return std::nullopt;
     return real;
 }

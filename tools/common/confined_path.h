@@ -11,7 +11,8 @@ namespace tools {
 // The file that `url_path` names below `root` (which must be canonical), made
 // canonical itself; it need not exist. Empty when the path would leave the
 // root: a ".." segment, a NUL byte, a path not starting with "/", or a
-// symbolic link that points outside.
+// symbolic link that points outside (even one whose target does not exist).
+// Pure but for looking at the file system; safe from any thread.
 std::optional<std::filesystem::path> confined_path(const std::filesystem::path& root,
                                                    const std::string& url_path);
 

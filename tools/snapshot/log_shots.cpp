@@ -1,5 +1,6 @@
 #include "tools/snapshot/log_shots.h"
 
+#include "app/config_keys.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
@@ -49,12 +50,12 @@ int make_logged_site(const QString& name)
     const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     const QString log_dir = home + QStringLiteral("/logs/") + QString::number(site->id);
     tarn::create_dirs(log_dir.toStdString());
-    site->save_config({{"website/dir", home},
-                       {"website/domain", "demo.test"},
-                       {"demo.test/port", "8080"},
-                       {"log/enable", "1"},
-                       {"log/sqlite", "1"},
-                       {"log/dir", log_dir}});
+    site->save_config({{config_key::site_dir, home},
+                       {config_key::domains, "demo.test"},
+                       {config_key::domain_port("demo.test"), "8080"},
+                       {config_key::log_enable, "1"},
+                       {config_key::log_sqlite, "1"},
+                       {config_key::log_dir, log_dir}});
     tarn::sqlite db;
     if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString())
         || !db.exec(tools::log_table_schema))

@@ -1,5 +1,6 @@
 #include "tools/snapshot/website_shots.h"
 
+#include "app/config_keys.h"
 #include "app/data_root.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
@@ -30,24 +31,24 @@ std::shared_ptr<entity::website> make_site(const QString& name, const QString& d
     const QString web_root = home + QStringLiteral("/www/") + name;
     const QString site_dir = data_root_path() + QStringLiteral("/site/") + QString::number(site->id);
     QDir().mkpath(web_root);
-    site->save_config({{domain + "/https", "0"},
-                       {domain + "/port", port},
-                       {"log/dir", site_dir + "/log"},
-                       {"log/enable", "1"},
-                       {"log/name", "%Y%m%d.log"},
-                       {"log/sqlite", "1"},
-                       {"mgr/watch_dog", "1"},
-                       {"scripts/module_dir", data_root_path() + "/core/module"},
-                       {"website/Initialization_script", ""},
-                       {"website/debug", "1"},
-                       {"website/default_404", "404.html"},
-                       {"website/default_index", "index.html,index.htm,index.lua"},
-                       {"website/dir", web_root},
-                       {"website/direct_url_mapping", "1"},
-                       {"website/domain", domain},
-                       {"website/max_upload_size", "2"},
-                       {"website/session_dir", site_dir + "/session"},
-                       {"website/session_timeout_sec", "86400"}});
+    site->save_config({{config_key::domain_https(domain), config_key::off},
+                       {config_key::domain_port(domain), port},
+                       {config_key::log_dir, site_dir + "/log"},
+                       {config_key::log_enable, "1"},
+                       {config_key::log_name, "%Y%m%d.log"},
+                       {config_key::log_sqlite, "1"},
+                       {config_key::watch_dog, "1"},
+                       {config_key::module_dir, data_root_path() + "/core/module"},
+                       {config_key::init_script, ""},
+                       {config_key::debug, "1"},
+                       {config_key::default_404, "404.html"},
+                       {config_key::default_index, "index.html,index.htm,index.lua"},
+                       {config_key::site_dir, web_root},
+                       {config_key::direct_url_mapping, "1"},
+                       {config_key::domains, domain},
+                       {config_key::max_upload_size, "2"},
+                       {config_key::session_dir, site_dir + "/session"},
+                       {config_key::session_timeout_sec, "86400"}});
     return site;
 }
 

@@ -2,7 +2,7 @@
 --
 --   local greet = require("greet")
 --   local lang = greet.language(request.headers["accept-language"])
---   print(greet.hello(request.query.name, lang))
+--   print(greet.hello(greet.remember(request.query.name), lang))
 
 local greet = {}
 
@@ -46,6 +46,16 @@ function greet.hello(name, lang)
         name = "world"
     end
     return greet.phrase(lang) .. ", " .. tostring(name) .. "!"
+end
+
+-- The visitor's name: `name` when given (kept in the visitor's session for
+-- the next visits), else the one the session kept, else nil.
+function greet.remember(name)
+    if name ~= nil and name ~= "" then
+        session.set("greet_name", name)
+        return name
+    end
+    return session.get("greet_name")
 end
 
 -- Every language code greet knows, sorted.

@@ -1,6 +1,7 @@
 #pragma once
 // The settings one engine process serves its site with, read from the site's
-// config.ini.
+// config.ini by the manager's own reader, so both see the same keys.
+// Plain data: safe to share read-only between threads once loaded.
 
 #include <cstddef>
 #include <filesystem>
@@ -11,33 +12,42 @@
 
 namespace engine {
 
-// "section/key" -> value, as the manager writes them.
+// "section/key" -> value (UTF-8), exactly as the manager reads the file.
 using ini_map = std::map<std::string, std::string>;
 
-// Reads an INI file: trimmed lines, ";" and "#" comments, "[section]"
-// headers, and "key=value" lines with exactly one "=". Empty when the file
-// cannot be opened.
+// The file's entries; empty when it cannot be opened.
 ini_map read_ini(const std::filesystem::path& file);
+
+struct domain_settings {
+    std::string name; // as listed, compared without case
+    int port = 0;
+    bool https = false;
+    std::filesystem::path ssl_key;
+    std::filesystem::path ssl_pem;
+};
 
 struct site_settings {
     std::filesystem::path config_file;
     std::filesystem::path web_root; // canonical
-    int port = 0;                   // of the first listed domain
+    std::vector<domain_settings> domains; // in listed order, at least one
     std::vector<std::string> default_index;
     std::string default_404;
     std::string init_script; // relative to the web root, may start with "/"
     bool direct_url_mapping = false;
     bool debug = false;
     std::filesystem::path module_dir;
+    std::filesystem::path session_dir;
+    long session_timeout_sec = 0;
     bool log_enable = false;
     bool log_sqlite = false;
     std::filesystem::path log_dir;
     std::string log_name; // strftime pattern
-    std::optional<std::size_t> max_upload_bytes;
+    std::size_t max_upload_bytes = 0;
 };
 
 // The settings of the site whose config.ini is `config_file`; empty with
-// `error` set when the site cannot be served (no web root, no usable port).
+// `error` set when the site cannot be served (no web root, a listed domain
+// without a usable port).
 std::optional<site_settings> load_site_settings(const std::filesystem::path& config_file,
                                                 std::string& error);
 

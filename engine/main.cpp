@@ -1,16 +1,14 @@
-// The stand-in engine: `velquin.exe start2 <config.ini>` serves the site that
+// The engine: `velquin.exe start2 <config.ini>` serves the site that
 // config.ini describes until it is terminated, and reports through the
 // runtime file beside config.ini whether the site counts as started.
 
+#include "engine/http_server.h"
+#include "engine/site_config.h"
+#include "engine/site_log.h"
 #include "tools/common/serve_until_signal.h"
 #include "tools/common/whole_file.h"
-#include "tools/engine/lua_runtime.h"
-#include "tools/engine/site_config.h"
-#include "tools/engine/site_log.h"
-#include "tools/engine/site_server.h"
 
-#include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -33,11 +31,24 @@ fs::path core_dir()
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+void wait_for_stop_signal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    int signal_number = 0;
+    sigwait(&set, &signal_number);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Every thread inherits the mask: a stop signal waits for the main
+    // thread instead of killing the process half-way through start-up.
     tools::block_stop_signals();
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc != 3 || std::string(argv[1]) != "start2") {
         std::cerr << "usage: velquin.exe start2 <config.ini>\n";
         return 2;
@@ -53,24 +64,23 @@ int main(int argc, char** argv)
     }
 
     engine::site_log log(*site);
-    engine::lua_runtime lua(*site, log, core_dir());
-    engine::site_server server(*site, log, lua);
-    const std::string address = "127.0.0.1:" + std::to_string(site->port);
-    if (!server.bind()) {
-        const int cause = errno;
-        log.write(engine::log_type::error, "cannot listen on " + address + ": "
-                      + (cause ? std::strerror(cause) : "the port is in use"));
+    engine::http_server server(*site, log, core_dir());
+    if (!server.open(error)) {
+        log.write(engine::log_type::error, error);
         write_runtime_file(config_file, false);
         return 1;
     }
-
-    lua.run_init_script();
+    server.start();
     write_runtime_file(config_file, true);
-    log.write(engine::log_type::success, "site started at http://" + address + "/");
+    std::string addresses;
+    for (const auto& address : server.addresses())
+        addresses += (addresses.empty() ? "" : ", ") + address;
+    log.write(engine::log_type::success, "site started at " + addresses);
 
-    tools::serve_until_signal(server.http());
-
+    wait_for_stop_signal();
+    server.stop();
     log.write(engine::log_type::info, "site stopped");
+    log.flush();
     write_runtime_file(config_file, false);
     return 0;
 }

@@ -1,0 +1,831 @@
+#include "engine/http_server.h"
+
+#include "engine/form_body.h"
+#include "engine/lua_pool.h"
+#include "engine/static_file.h"
+#include "engine/url_path.h"
+#include "tools/common/confined_path.h"
+#include "tools/common/content_type.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/ssl.h>
+
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+using namespace std::chrono_literals;
+
+namespace engine {
+namespace {
+
+constexpr auto idle_timeout = 60s;     // a kept-alive connection waiting for its next request
+constexpr auto request_timeout = 30s;  // reading a request, running its page
+constexpr std::size_t header_limit = 16 * 1024;
+constexpr std::size_t form_allowance = 64 * 1024; // bodies that are no upload, multipart framing
+constexpr std::uint64_t inline_file_limit = 64 * 1024; // smaller files go out with the headers
+constexpr std::size_t chunk_size = 64 * 1024;
+
+std::string lower_case(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool is_lua(const fs::path& file)
+{
+    return file.extension() == ".lua";
+}
+
+// The Date header, made once a second per thread.
+const std::string& date_now()
+{
+    thread_local std::time_t made = 0;
+    thread_local std::string text;
+    const std::time_t now = std::time(nullptr);
+    if (now != made) {
+        made = now;
+        text = http_date(now);
+    }
+    return text;
+}
+
+// What goes back for one request: headers and a body in memory, or a part
+// of an open file.
+struct reply {
+    int status = 200;
+    field_list headers;
+    std::string body;
+    int fd = -1;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0; // of the file part
+    std::uint64_t content_length = 0;
+    bool close = false;
+    std::string detail; // for the log row
+    log_type type = log_type::info;
+
+    reply() = default;
+    reply(reply&& other) noexcept { *this = std::move(other); }
+    reply& operator=(reply&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            status = other.status;
+            headers = std::move(other.headers);
+            body = std::move(other.body);
+            fd = std::exchange(other.fd, -1);
+            offset = other.offset;
+            length = other.length;
+            content_length = other.content_length;
+            close = other.close;
+            detail = std::move(other.detail);
+            type = other.type;
+        }
+        return *this;
+    }
+    ~reply() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+reply text_reply(int status, const std::string& text, std::string detail = {})
+{
+    reply r;
+    r.status = status;
+    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    r.body = text + "\n";
+    r.detail = std::move(detail);
+    return r;
+}
+
+std::string status_line(int status)
+{
+    const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+    return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
+}
+
+struct port_entry {
+    int port = 0;
+    std::vector<const domain_settings*> domains;
+    std::shared_ptr<ssl::context> tls; // the port speaks TLS when set
+    std::map<std::string, std::shared_ptr<ssl::context>> by_name; // lower-case domain -> its certificate
+    std::unique_ptr<tcp::acceptor> acceptor;
+};
+
+// Picks the certificate of the domain the client names (SNI).
+int select_certificate(SSL* ssl, int*, void* arg)
+{
+    const auto* port = static_cast<const port_entry*>(arg);
+    const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+    if (name) {
+        const auto found = port->by_name.find(lower_case(name));
+        if (found != port->by_name.end())
+            SSL_set_SSL_CTX(ssl, found->second->native_handle());
+    }
+    return SSL_TLSEXT_ERR_OK;
+}
+
+} // namespace
+
+struct http_server::impl {
+    impl(const site_settings& s, site_log& l, fs::path core_dir)
+        : site(s)
+        , log(l)
+        , io_threads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+        , pool(s, l, std::move(core_dir),
+               [this](std::chrono::milliseconds delay, std::function<void()> wake) {
+                   auto timer = std::make_shared<asio::steady_timer>(ioc, delay);
+                   timer->async_wait([timer, wake = std::move(wake)](error_code) { wake(); });
+               },
+               io_threads * 4)
+    {
+    }
+
+    const site_settings& site;
+    site_log& log;
+    asio::io_context ioc;
+    const int io_threads;
+    lua_pool pool;
+    std::vector<std::unique_ptr<port_entry>> ports;
+    std::vector<std::thread> threads;
+    bool stopped = false;
+
+    bool load_certificates(port_entry& port, std::string& error);
+    void accept(port_entry& port);
+    void log_request(const std::string& method, const std::string& target, const reply& r);
+};
+
+namespace {
+
+// One client connection over `Stream` (TCP, or TLS over TCP): requests one
+// after another, each answered before the next is read. All its handlers run
+// on the connection's strand.
+template <class Stream> class connection : public std::enable_shared_from_this<connection<Stream>> {
+public:
+    connection(http_server::impl& server, const port_entry& port, Stream stream, std::string remote)
+        : server_(server)
+        , port_(port)
+        , stream_(std::move(stream))
+        , timer_(stream_.get_executor())
+        , remote_(std::move(remote))
+    {
+    }
+
+    void start()
+    {
+        if constexpr (tls) {
+            beast::get_lowest_layer(stream_).expires_after(request_timeout);
+            stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+                if (!ec)
+                    self->read_request();
+            });
+        } else {
+            read_request();
+        }
+    }
+
+private:
+    static constexpr bool tls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    tcp::socket& socket() { return beast::get_lowest_layer(stream_).socket(); }
+
+    void read_request()
+    {
+        parser_.emplace();
+        parser_->header_limit(header_limit);
+        // The real limit depends on the Content-Type, set once it is known.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        beast::get_lowest_layer(stream_).expires_after(idle_timeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                    self->on_header(ec);
+                                });
+    }
+
+    void on_header(error_code ec)
+    {
+        if (ec == http::error::header_limit)
+            return send(text_reply(431, "431 Request Header Fields Too Large", "headers too large"), true);
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::eof
+            || ec == asio::error::connection_reset || ec == ssl::error::stream_truncated)
+            return;
+        if (ec)
+            return send(text_reply(400, "400 Bad Request", ec.message()), true);
+        auto& request = parser_->get();
+        method_ = std::string(request.method_string());
+        target_ = std::string(request.target());
+        const std::string type = lower_case(request[http::field::content_type]);
+        const std::uint64_t limit = type.rfind("multipart/form-data", 0) == 0
+            ? server_.site.max_upload_bytes + form_allowance
+            : std::max<std::uint64_t>(server_.site.max_upload_bytes, form_allowance);
+        if (parser_->content_length() && *parser_->content_length() > limit)
+            return send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"), true);
+        parser_->body_limit(limit);
+        if (lower_case(request[http::field::expect]) == "100-continue" && !parser_->is_done()) {
+            continue_ = "HTTP/1.1 100 Continue\r\n\r\n";
+            return asio::async_write(stream_, asio::buffer(continue_),
+                                     [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                         if (!ec)
+                                             self->read_body();
+                                     });
+        }
+        read_body();
+    }
+
+    void read_body()
+    {
+        beast::get_lowest_layer(stream_).expires_after(request_timeout);
+        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+            if (ec == http::error::body_limit)
+                return self->send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"),
+                                  true);
+            if (ec == beast::error::timeout)
+                return self->send(text_reply(408, "408 Request Timeout", "the body came too slowly"), true);
+            if (ec)
+                return;
+            beast::get_lowest_layer(self->stream_).expires_never();
+            self->handle();
+        });
+    }
+
+    // The port's domain that the Host header names, or its first one.
+    const domain_settings& route(std::string_view host) const
+    {
+        std::string name = lower_case(host);
+        if (!name.empty() && name.front() == '[')
+            name = name.substr(0, name.find(']') + 1);
+        else
+            name = name.substr(0, name.find(':'));
+        for (const auto* domain : port_.domains)
+            if (lower_case(domain->name) == name)
+                return *domain;
+        return *port_.domains.front();
+    }
+
+    void handle()
+    {
+        auto& request = parser_->get();
+        const site_settings& site = server_.site;
+        domain_ = &route(request[http::field::host]);
+        const auto path = decoded_path(target_);
+        if (!path)
+            return send(text_reply(400, "400 Bad Request", "malformed path"));
+        auto file = tools::confined_path(site.web_root, *path);
+        std::error_code ec;
+        if (!file)
+            return send(text_reply(403, "403 Forbidden", "refused a path outside the web root"));
+        // One stat tells a directory from a file.
+        const fs::file_type type = fs::status(*file, ec).type();
+        if (type == fs::file_type::directory) {
+            if (path->back() != '/') {
+                // Relative links of the index page need the trailing slash.
+                reply r = text_reply(301, "301 Moved Permanently");
+                r.headers.emplace_back("Location", directory_location(target_));
+                return send(std::move(r));
+            }
+            for (const auto& name : site.default_index) {
+                const auto candidate = tools::confined_path(site.web_root, *path + name);
+                if (candidate && fs::is_regular_file(*candidate, ec)) {
+                    // An index page runs even when .lua files cannot be asked for by URL.
+                    if (is_lua(*candidate))
+                        return run_page(*candidate, *path, 200);
+                    return serve_file(*candidate, 200);
+                }
+            }
+            return not_found(*path);
+        }
+        if (type != fs::file_type::regular || (is_lua(*file) && !site.direct_url_mapping))
+            return not_found(*path);
+        if (is_lua(*file))
+            return run_page(*file, *path, 200);
+        serve_file(*file, 200);
+    }
+
+    void not_found(const std::string& path)
+    {
+        const site_settings& site = server_.site;
+        const auto page = site.default_404.empty() ? std::nullopt
+                                                   : tools::confined_path(site.web_root, "/" + site.default_404);
+        std::error_code ec;
+        if (page && fs::is_regular_file(*page, ec)) {
+            if (is_lua(*page))
+                return run_page(*page, path, 404);
+            return serve_file(*page, 404);
+        }
+        send(text_reply(404, "404 Not Found", "not found"));
+    }
+
+    void debug_mapping(const fs::path& file)
+    {
+        if (server_.log.debug())
+            server_.log.write(log_type::debug, method_ + " " + target_ + " -> " + file.string());
+    }
+
+    void serve_file(const fs::path& file, int status)
+    {
+        debug_mapping(file);
+        auto& request = parser_->get();
+        const bool head = request.method() == http::verb::head;
+        if (!head && request.method() != http::verb::get && status == 200) {
+            reply r = text_reply(405, "405 Method Not Allowed");
+            r.headers.emplace_back("Allow", "GET, HEAD");
+            return send(std::move(r));
+        }
+        request_conditions conditions;
+        if (status == 200) {
+            conditions.if_none_match = request[http::field::if_none_match];
+            conditions.if_modified_since = request[http::field::if_modified_since];
+            conditions.range = request[http::field::range];
+            conditions.if_range = request[http::field::if_range];
+        }
+        auto answer = answer_file(file, conditions);
+        if (!answer)
+            return send(text_reply(500, "500 Internal Server Error", "cannot read " + file.string()));
+        reply r;
+        r.status = status == 200 ? answer->status : status;
+        r.fd = answer->fd;
+        r.offset = answer->offset;
+        r.length = answer->length;
+        r.headers.emplace_back("Content-Type", tools::content_type(file));
+        if (status == 200) {
+            r.headers.emplace_back("ETag", answer->etag);
+            r.headers.emplace_back("Last-Modified", answer->last_modified);
+            r.headers.emplace_back("Accept-Ranges", "bytes");
+        }
+        if (!answer->content_range.empty())
+            r.headers.emplace_back("Content-Range", answer->content_range);
+        if (r.status == 404)
+            r.detail = "not found";
+        send(std::move(r));
+    }
+
+    void run_page(const fs::path& script, const std::string& path, int status)
+    {
+        debug_mapping(script);
+        auto& request = parser_->get();
+        auto job = std::make_shared<page_job>();
+        job->script = script;
+        job->status = status;
+        page_request& page = job->request;
+        page.method = method_;
+        page.target = target_;
+        page.path = path;
+        page.query_string = std::string(query_of(target_));
+        page.remote_addr = remote_;
+        page.domain = domain_->name;
+        page.scheme = tls ? "https" : "http";
+        for (const auto& field : request) {
+            std::string name = lower_case(field.name_string());
+            if (name == "cookie") {
+                const std::string_view cookies = field.value();
+                for (std::size_t at = 0; at < cookies.size();) {
+                    const auto end = std::min(cookies.find(';', at), cookies.size());
+                    std::string_view pair = cookies.substr(at, end - at);
+                    while (!pair.empty() && pair.front() == ' ')
+                        pair.remove_prefix(1);
+                    if (pair.rfind("VQSESSID=", 0) == 0)
+                        page.session_id = std::string(pair.substr(9));
+                    at = end + 1;
+                }
+            }
+            page.headers.emplace_back(std::move(name), std::string(field.value()));
+        }
+        for_each_form_field(page.query_string, [&](std::string name, std::string value) {
+            page.query.emplace_back(std::move(name), std::move(value));
+        });
+        page.body = std::move(request.body());
+        const std::string type = lower_case(request[http::field::content_type]);
+        if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+            for_each_form_field(page.body, [&](std::string name, std::string value) {
+                page.form.emplace_back(std::move(name), std::move(value));
+            });
+        } else if (type.rfind("multipart/form-data", 0) == 0) {
+            if (!parse_multipart(request[http::field::content_type], page.body, page.form, page.files))
+                return send(text_reply(400, "400 Bad Request", "malformed multipart body"));
+            std::uint64_t uploaded = 0;
+            for (const auto& file : page.files)
+                uploaded += file.data.size();
+            if (uploaded > server_.site.max_upload_bytes)
+                return send(text_reply(413, "413 Payload Too Large", "the upload is larger than allowed"), true);
+        }
+
+        std::weak_ptr<connection> weak = this->shared_from_this();
+        job->done = [weak, executor = stream_.get_executor(), raw = job.get()](page_response response) {
+            asio::post(executor, [weak, raw, response = std::move(response)]() mutable {
+                if (auto self = weak.lock())
+                    self->page_done(raw, std::move(response));
+            });
+        };
+        job_ = job;
+        server_.pool.submit(std::move(job));
+
+        // The connection lives while its page runs: held by the timer and,
+        // for plain TCP, by the wait that notices a client going away.
+        timer_.expires_after(request_timeout);
+        timer_.async_wait([self = this->shared_from_this()](error_code ec) {
+            if (!ec)
+                self->page_timed_out();
+        });
+        if constexpr (!tls)
+            watch_client();
+    }
+
+    void watch_client()
+    {
+        watching_ = true;
+        socket().async_wait(tcp::socket::wait_read, [self = this->shared_from_this()](error_code ec) {
+            self->watching_ = false;
+            if (self->pending_)
+                return self->send_pending();
+            if (ec || !self->job_)
+                return;
+            char byte;
+            const ssize_t n = ::recv(self->socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                // Gone: its page is dropped from the queue or stopped.
+                reply gone;
+                gone.status = 499;
+                gone.detail = "the client went away";
+                self->server_.log_request(self->method_, self->target_, gone);
+                self->job_->cancelled = true;
+                self->job_.reset();
+                self->timer_.cancel();
+                error_code ignored;
+                self->socket().close(ignored);
+            }
+            // Otherwise the next request is already there; it waits its turn.
+        });
+    }
+
+    void page_done(page_job* job, page_response response)
+    {
+        if (job_.get() != job || pending_)
+            return;
+        const auto done = std::move(job_); // keeps `job` alive to the end
+        timer_.cancel();
+        reply r;
+        r.status = response.status;
+        r.headers = std::move(response.headers);
+        r.body = std::move(response.body);
+        if (!response.error.empty())
+            r.detail = "lua error in " + job->script.string() + ": " + response.error;
+        finish_page(std::move(r));
+    }
+
+    void page_timed_out()
+    {
+        if (!job_ || pending_)
+            return;
+        job_->cancelled = true;
+        const std::string script = job_->script.string();
+        job_.reset();
+        finish_page(text_reply(504, "504 Gateway Timeout",
+                               "the page " + script + " took longer than "
+                                   + std::to_string(request_timeout.count()) + " s"));
+    }
+
+    void finish_page(reply r)
+    {
+        pending_.emplace(std::move(r));
+        if (watching_) {
+            error_code ignored;
+            socket().cancel(ignored); // the wait's handler sends it
+        } else {
+            send_pending();
+        }
+    }
+
+    void send_pending()
+    {
+        reply r = std::move(*pending_);
+        pending_.reset();
+        send(std::move(r));
+    }
+
+    void send(reply r, bool close = false)
+    {
+        reply_ = std::move(r);
+        auto& request = parser_->get();
+        const bool head = request.method() == http::verb::head;
+        reply_.close = close || reply_.close || !request.keep_alive();
+        reply_.content_length = reply_.fd >= 0 ? reply_.length : reply_.body.size();
+        if (reply_.status == 304 || reply_.status < 200)
+            reply_.content_length = 0;
+        reply_.type = reply_.status >= 500 ? log_type::error : reply_.status >= 400 ? log_type::warn : log_type::info;
+        server_.log_request(method_, target_, reply_);
+
+        head_ = status_line(reply_.status);
+        head_ += "Server: velquin\r\nDate: " + date_now() + "\r\n";
+        for (const auto& [name, value] : reply_.headers)
+            head_ += name + ": " + value + "\r\n";
+        if (reply_.status != 304)
+            head_ += "Content-Length: " + std::to_string(reply_.content_length) + "\r\n";
+        head_ += reply_.close ? "Connection: close\r\n\r\n" : "\r\n";
+
+        const bool with_body = !head && reply_.status != 304 && reply_.content_length > 0;
+        if (with_body && reply_.fd >= 0 && reply_.length <= inline_file_limit) {
+            // Small files travel with the headers in one write.
+            reply_.body.resize(reply_.length);
+            const ssize_t n = ::pread(reply_.fd, reply_.body.data(), reply_.length, static_cast<off_t>(reply_.offset));
+            if (n != static_cast<ssize_t>(reply_.length))
+                return close_now();
+            reply_.release();
+        }
+        beast::get_lowest_layer(stream_).expires_after(request_timeout);
+        const std::array<asio::const_buffer, 2> buffers{
+            asio::buffer(head_),
+            with_body && reply_.fd < 0 ? asio::buffer(reply_.body) : asio::const_buffer()};
+        asio::async_write(stream_, buffers, [self = this->shared_from_this(), with_body](error_code ec, std::size_t) {
+            if (ec)
+                return self->close_now();
+            if (with_body && self->reply_.fd >= 0)
+                return self->send_file();
+            self->after_reply();
+        });
+    }
+
+    // The file part of the reply: sendfile over plain TCP, chunks over TLS.
+    void send_file()
+    {
+        if constexpr (!tls) {
+            auto& sock = socket();
+            sock.native_non_blocking(true);
+            while (reply_.length > 0) {
+                off_t offset = static_cast<off_t>(reply_.offset);
+                const ssize_t n = ::sendfile(sock.native_handle(), reply_.fd, &offset,
+                                             std::min<std::uint64_t>(reply_.length, 1 << 20));
+                if (n > 0) {
+                    reply_.offset += static_cast<std::uint64_t>(n);
+                    reply_.length -= static_cast<std::uint64_t>(n);
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    arm_write_timer();
+                    sock.async_wait(tcp::socket::wait_write, [self = this->shared_from_this()](error_code ec) {
+                        self->timer_.cancel();
+                        if (ec)
+                            return self->close_now();
+                        self->send_file();
+                    });
+                    return;
+                }
+                return close_now(); // the file shrank or the client is gone
+            }
+            reply_.release();
+            after_reply();
+        } else {
+            if (reply_.length == 0) {
+                reply_.release();
+                return after_reply();
+            }
+            chunk_.resize(std::min<std::uint64_t>(reply_.length, chunk_size));
+            const ssize_t n = ::pread(reply_.fd, chunk_.data(), chunk_.size(), static_cast<off_t>(reply_.offset));
+            if (n <= 0)
+                return close_now();
+            chunk_.resize(static_cast<std::size_t>(n));
+            reply_.offset += static_cast<std::uint64_t>(n);
+            reply_.length -= static_cast<std::uint64_t>(n);
+            beast::get_lowest_layer(stream_).expires_after(request_timeout);
+            asio::async_write(stream_, asio::buffer(chunk_), [self = this->shared_from_this()](error_code ec, std::size_t) {
+                if (ec)
+                    return self->close_now();
+                self->send_file();
+            });
+        }
+    }
+
+    // A client that stops reading for the request timeout is dropped.
+    void arm_write_timer()
+    {
+        timer_.expires_after(request_timeout);
+        timer_.async_wait([self = this->shared_from_this()](error_code ec) {
+            if (!ec)
+                self->close_now();
+        });
+    }
+
+    void after_reply()
+    {
+        if (!reply_.close)
+            return read_request();
+        // Closed after the client has read the answer, even one sent before
+        // its body was read (413): stop sending, drain a while, then close.
+        if constexpr (tls) {
+            beast::get_lowest_layer(stream_).expires_after(2s);
+            stream_.async_shutdown([self = this->shared_from_this()](error_code) { self->close_now(); });
+        } else {
+            error_code ignored;
+            socket().shutdown(tcp::socket::shutdown_send, ignored);
+            drain_ = std::chrono::steady_clock::now() + 2s;
+            drain();
+        }
+    }
+
+    void drain()
+    {
+        chunk_.resize(chunk_size);
+        beast::get_lowest_layer(stream_).expires_at(drain_);
+        beast::get_lowest_layer(stream_).async_read_some(
+            asio::buffer(chunk_), [self = this->shared_from_this()](error_code ec, std::size_t) {
+                if (ec)
+                    return self->close_now();
+                self->drain();
+            });
+    }
+
+    void close_now()
+    {
+        error_code ignored;
+        timer_.cancel();
+        socket().close(ignored);
+    }
+
+    http_server::impl& server_;
+    const port_entry& port_;
+    Stream stream_;
+    asio::steady_timer timer_;
+    const std::string remote_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string method_;
+    std::string target_;
+    const domain_settings* domain_ = nullptr;
+    std::string continue_;
+    std::string head_;
+    std::string chunk_;
+    reply reply_;
+    std::shared_ptr<page_job> job_;      // the page running for this request
+    std::optional<reply> pending_;       // its answer, waiting for the watch to end
+    bool watching_ = false;
+    std::chrono::steady_clock::time_point drain_;
+};
+
+using plain_connection = connection<beast::tcp_stream>;
+using tls_connection = connection<beast::ssl_stream<beast::tcp_stream>>;
+
+} // namespace
+
+void http_server::impl::log_request(const std::string& method, const std::string& target, const reply& r)
+{
+    std::string text = (method.empty() ? std::string("-") : method) + " " + (target.empty() ? "-" : target) + " "
+        + std::to_string(r.status);
+    if (!r.detail.empty())
+        text += ": " + r.detail;
+    log.write(r.type, std::move(text));
+}
+
+bool http_server::impl::load_certificates(port_entry& port, std::string& error)
+{
+    for (const auto* domain : port.domains) {
+        if (!domain->https)
+            continue;
+        if (domain->ssl_pem.empty() || domain->ssl_key.empty()) {
+            error = "the domain " + domain->name + " uses https but has no certificate";
+            return false;
+        }
+        auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
+        SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+        error_code ec;
+        context->use_certificate_chain_file(domain->ssl_pem.string(), ec);
+        if (!ec)
+            context->use_private_key_file(domain->ssl_key.string(), ssl::context::pem, ec);
+        if (!ec && SSL_CTX_check_private_key(context->native_handle()) != 1)
+            ec = error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category());
+        if (ec) {
+            error = "cannot load the certificate of " + domain->name + " (" + domain->ssl_pem.string() + ", "
+                + domain->ssl_key.string() + "): " + ec.message();
+            return false;
+        }
+        port.by_name[lower_case(domain->name)] = context;
+        if (!port.tls)
+            port.tls = context;
+    }
+    if (port.tls) {
+        SSL_CTX_set_tlsext_servername_callback(port.tls->native_handle(), select_certificate);
+        SSL_CTX_set_tlsext_servername_arg(port.tls->native_handle(), &port);
+    }
+    return true;
+}
+
+void http_server::impl::accept(port_entry& port)
+{
+    port.acceptor->async_accept(asio::make_strand(ioc), [this, &port](error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted)
+            return;
+        if (!ec) {
+            error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::string remote = socket.remote_endpoint(ignored).address().to_string();
+            if (port.tls)
+                std::make_shared<tls_connection>(
+                    *this, port, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
+                    std::move(remote))
+                    ->start();
+            else
+                std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)),
+                                                   std::move(remote))
+                    ->start();
+        }
+        accept(port);
+    });
+}
+
+http_server::http_server(const site_settings& site, site_log& log, fs::path core_dir)
+    : impl_(std::make_unique<impl>(site, log, std::move(core_dir)))
+{
+}
+
+http_server::~http_server()
+{
+    stop();
+}
+
+bool http_server::open(std::string& error)
+{
+    for (const auto& domain : impl_->site.domains) {
+        auto same = std::find_if(impl_->ports.begin(), impl_->ports.end(),
+                                 [&](const auto& port) { return port->port == domain.port; });
+        if (same == impl_->ports.end()) {
+            impl_->ports.push_back(std::make_unique<port_entry>());
+            impl_->ports.back()->port = domain.port;
+            same = impl_->ports.end() - 1;
+        }
+        (*same)->domains.push_back(&domain);
+    }
+    for (auto& port : impl_->ports) {
+        if (!impl_->load_certificates(*port, error))
+            return false;
+        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port->port));
+        port->acceptor = std::make_unique<tcp::acceptor>(impl_->ioc);
+        error_code ec;
+        port->acceptor->open(endpoint.protocol(), ec);
+        // Only against TIME_WAIT leftovers: a port that another server
+        // listens on stays refused (no SO_REUSEPORT).
+        if (!ec)
+            port->acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec)
+            port->acceptor->bind(endpoint, ec);
+        if (!ec)
+            port->acceptor->listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            error = "cannot listen on 127.0.0.1:" + std::to_string(port->port) + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+void http_server::start()
+{
+    impl_->pool.start();
+    for (auto& port : impl_->ports)
+        impl_->accept(*port);
+    for (int i = 0; i < impl_->io_threads; ++i)
+        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+}
+
+void http_server::stop()
+{
+    if (impl_->stopped)
+        return;
+    impl_->stopped = true;
+    impl_->ioc.stop();
+    for (auto& thread : impl_->threads)
+        thread.join();
+    impl_->pool.stop();
+}
+
+std::vector<std::string> http_server::addresses() const
+{
+    std::vector<std::string> list;
+    for (const auto& domain : impl_->site.domains)
+        list.push_back((domain.https ? "https://" : "http://") + domain.name + ":" + std::to_string(domain.port)
+                       + "/");
+    return list;
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// A Lua page to run: the request as the page sees it, the answer it gives,
+// and the job that carries both between an I/O thread and a Lua worker.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+using field_list = std::vector<std::pair<std::string, std::string>>;
+
+struct uploaded_file {
+    std::string field;
+    std::string filename;
+    std::string type;
+    std::string data;
+};
+
+struct page_request {
+    std::string method;
+    std::string target; // as sent
+    std::string path;   // decoded
+    std::string query_string;
+    std::string body;
+    std::string remote_addr;
+    std::string domain; // the listed domain the request was routed to
+    std::string scheme; // "http" or "https"
+    field_list headers; // names in lower case
+    field_list query;
+    field_list form;    // url-encoded or multipart fields
+    std::vector<uploaded_file> files;
+    std::string session_id; // from the cookie, not yet checked
+};
+
+struct page_response {
+    int status = 200;
+    field_list headers; // Content-Type included
+    std::string body;
+    std::string error; // why the page failed (status is then 500)
+};
+
+struct page_job {
+    std::filesystem::path script;
+    page_request request;
+    int status = 200; // what response.status starts as (404 for the 404 page)
+    // Set by the I/O side when the client went away or the request timed
+    // out: a queued page is dropped, a running one stopped.
+    std::atomic<bool> cancelled{false};
+    // Called once on a worker thread with the answer, unless cancelled.
+    std::function<void(page_response)> done;
+};
+
+} // namespace engine

@@ -1,0 +1,111 @@
+#include "engine/site_config.h"
+
+#include "app/ini_file.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string value_of(const ini_map& ini, const std::string& key)
+{
+    const auto found = ini.find(key);
+    return found == ini.end() ? std::string() : found->second;
+}
+
+bool flag(const ini_map& ini, const std::string& key)
+{
+    return value_of(ini, key) == "1";
+}
+
+// As the manager reads a number (QString::toInt): anything malformed is 0.
+long number(const ini_map& ini, const std::string& key)
+{
+    bool ok = false;
+    const int value = QString::fromStdString(value_of(ini, key)).toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+ini_map read_ini(const fs::path& file)
+{
+    ini_map entries;
+    const config_map map = ini_load(QString::fromStdString(file.string()));
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+        entries[entry.key().toStdString()] = entry.value().toStdString();
+    return entries;
+}
+
+std::optional<site_settings> load_site_settings(const fs::path& config_file, std::string& error)
+{
+    if (!fs::is_regular_file(config_file)) {
+        error = "cannot read the configuration file " + config_file.string();
+        return std::nullopt;
+    }
+    const ini_map ini = read_ini(config_file);
+    site_settings site;
+    site.config_file = config_file;
+    std::error_code ec;
+    site.web_root = fs::canonical(value_of(ini, "website/dir"), ec);
+    if (ec || !fs::is_directory(site.web_root)) {
+        error = "the web root \"" + value_of(ini, "website/dir") + "\" is not a directory";
+        return std::nullopt;
+    }
+    for (const auto& name : split(value_of(ini, "website/domain"), ',')) {
+        if (name.empty())
+            continue;
+        domain_settings domain;
+        domain.name = name;
+        domain.port = static_cast<int>(number(ini, name + "/port"));
+        if (domain.port < 1 || domain.port > 65535) {
+            error = "the domain " + name + " has no port between 1 and 65535";
+            return std::nullopt;
+        }
+        domain.https = flag(ini, name + "/https");
+        domain.ssl_key = value_of(ini, name + "/ssl_key");
+        domain.ssl_pem = value_of(ini, name + "/ssl_pem");
+        site.domains.push_back(domain);
+    }
+    if (site.domains.empty()) {
+        error = "no domain is listed";
+        return std::nullopt;
+    }
+    for (const auto& name : split(value_of(ini, "website/default_index"), ','))
+        if (!name.empty())
+            site.default_index.push_back(name);
+    site.default_404 = value_of(ini, "website/default_404");
+    site.init_script = value_of(ini, "website/Initialization_script");
+    site.direct_url_mapping = flag(ini, "website/direct_url_mapping");
+    site.debug = flag(ini, "website/debug");
+    site.module_dir = value_of(ini, "scripts/module_dir");
+    site.session_dir = value_of(ini, "website/session_dir");
+    site.session_timeout_sec = number(ini, "website/session_timeout_sec");
+    site.log_enable = flag(ini, "log/enable");
+    site.log_sqlite = flag(ini, "log/sqlite");
+    site.log_dir = value_of(ini, "log/dir");
+    site.log_name = value_of(ini, "log/name");
+    site.max_upload_bytes = static_cast<std::size_t>(std::max(0L, number(ini, "website/max_upload_size")))
+        * 1024 * 1024;
+    return site;
+}
+
+} // namespace engine

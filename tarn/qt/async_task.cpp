@@ -1,0 +1,72 @@
+#include "tarn/qt/async_task.h"
+
+#include <QCoreApplication>
+
+#include <condition_variable>
+
+namespace tarn::qt {
+namespace {
+
+struct worker_count {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    // The application object the shutdown wait is registered with.
+    const QCoreApplication* wait_registered_with = nullptr;
+};
+
+// Never destroyed: a worker may still finish while the process ends.
+worker_count& workers = *new worker_count;
+
+void wait_at_shutdown()
+{
+    wait_for_workers(shutdown_grace);
+}
+
+} // namespace
+
+bool wait_for_workers(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(workers.mutex);
+    return workers.idle.wait_for(lock, timeout, [] { return workers.running == 0; });
+}
+
+namespace detail {
+
+task_receiver::task_receiver(QObject* context, std::shared_ptr<task_link> link)
+    : QObject(context), link_(std::move(link))
+{
+    std::lock_guard<std::mutex> lock(link_->mutex);
+    link_->receiver = this;
+}
+
+task_receiver::~task_receiver()
+{
+    std::lock_guard<std::mutex> lock(link_->mutex);
+    link_->receiver = nullptr;
+}
+
+void worker_started()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    bool register_wait = false;
+    {
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        ++workers.running;
+        register_wait = application && workers.wait_registered_with != application;
+        if (register_wait)
+            workers.wait_registered_with = application;
+    }
+    if (register_wait)
+        qAddPostRoutine(wait_at_shutdown);
+}
+
+void worker_finished()
+{
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    if (--workers.running == 0)
+        workers.idle.notify_all();
+}
+
+} // namespace detail
+} // namespace tarn::qt

@@ -1,0 +1,226 @@
+// How the engine serves: validators and ranges of static files, path edges,
+// pages side by side with a slow one, the request timeout, and a client
+// that goes away before its page ran.
+
+#include "tests/tools/engine_fixture.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tools_test::raw_exchange;
+using tools_test::velquin_engine;
+using tools_test::wait_until;
+
+namespace {
+
+std::string body_of(const std::string& answer)
+{
+    const auto end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+TEST_F(velquin_engine, static_files_carry_validators_and_answer_ranges_and_conditions)
+{
+    write_file("www/digits.txt", "0123456789");
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i * 7 % 26);
+    write_file("www/big.bin", big);
+    start_and_wait_until_serving();
+    auto http = client();
+
+    const auto full = http.Get("/digits.txt");
+    ASSERT_TRUE(full);
+    ASSERT_EQ(200, full->status);
+    const std::string etag = full->get_header_value("ETag");
+    const std::string modified = full->get_header_value("Last-Modified");
+    EXPECT_FALSE(etag.empty());
+    EXPECT_FALSE(modified.empty());
+    EXPECT_EQ("bytes", full->get_header_value("Accept-Ranges"));
+
+    struct range_case {
+        httplib::Headers headers;
+        int status;
+        const char* body;
+        const char* content_range;
+    };
+    const range_case cases[] = {
+        {{{"Range", "bytes=2-5"}}, 206, "2345", "bytes 2-5/10"},
+        {{{"Range", "bytes=7-"}}, 206, "789", "bytes 7-9/10"},
+        {{{"Range", "bytes=-3"}}, 206, "789", "bytes 7-9/10"},
+        {{{"Range", "bytes=8-100"}}, 206, "89", "bytes 8-9/10"},
+        {{{"Range", "bytes=20-"}}, 416, "", "bytes */10"},
+        {{{"Range", "bytes=2-5"}, {"If-Range", "\"another\""}}, 200, "0123456789", ""},
+        {{{"Range", "bytes=2-5"}, {"If-Range", etag}}, 206, "2345", "bytes 2-5/10"},
+        {{{"If-None-Match", etag}}, 304, "", ""},
+        {{{"If-None-Match", "\"x\", " + etag}}, 304, "", ""},
+        {{{"If-None-Match", "\"x\""}}, 200, "0123456789", ""},
+        {{{"If-Modified-Since", modified}}, 304, "", ""},
+        {{{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:01 GMT"}}, 200, "0123456789", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.headers.begin()->first + ": " + c.headers.begin()->second;
+        const auto result = http.Get("/digits.txt", c.headers);
+        ASSERT_TRUE(result) << label;
+        EXPECT_EQ(c.status, result->status) << label;
+        EXPECT_EQ(c.body, result->body) << label;
+        EXPECT_EQ(c.content_range, result->get_header_value("Content-Range")) << label;
+    }
+
+    // HEAD: the headers of a GET, no body.
+    const std::string head = raw_exchange(port, "HEAD /digits.txt HTTP/1.1\r\nHost: demo.test");
+    EXPECT_EQ(0u, head.rfind("HTTP/1.1 200 ", 0)) << head;
+    EXPECT_NE(std::string::npos, head.find("Content-Length: 10\r\n")) << head;
+    EXPECT_EQ("", body_of(head));
+
+    // A large file arrives whole, and a range from its middle too.
+    const auto large = http.Get("/big.bin");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(big.size(), large->body.size());
+    EXPECT_TRUE(large->body == big);
+    const auto middle = http.Get("/big.bin", {{"Range", "bytes=1000000-2500000"}});
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(206, middle->status);
+    EXPECT_TRUE(middle->body == big.substr(1000000, 1500001));
+}
+
+TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
+{
+    // Dangling links: one pointing outside is refused like any outside
+    // link; one pointing to a missing file inside is only missing.
+    fs::create_symlink(path("gone/secret.txt"), path("www/dangling_out"));
+    fs::create_symlink(path("www/not_there.txt"), path("www/dangling_in"));
+    fs::create_symlink("../secret.txt", path("www/relative_out"));
+    start_and_wait_until_serving();
+
+    struct path_case {
+        const char* target;
+        const char* status_line;
+        const char* location;
+    };
+    const path_case cases[] = {
+        {"/dangling_out", "HTTP/1.1 403 ", nullptr},
+        {"/relative_out", "HTTP/1.1 403 ", nullptr},
+        {"/dangling_in", "HTTP/1.1 404 ", nullptr},
+        // A directory redirect never names another host.
+        {"//docs", "HTTP/1.1 301 ", "Location: /docs/\r\n"},
+        {"///docs?x=1", "HTTP/1.1 301 ", "Location: /docs/?x=1\r\n"},
+        {"/docs//?x=1", "HTTP/1.1 200 ", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string answer =
+            raw_exchange(port, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: demo.test");
+        EXPECT_EQ(0u, answer.rfind(c.status_line, 0)) << c.target << "\n" << answer;
+        if (c.location)
+            EXPECT_NE(std::string::npos, answer.find(c.location)) << c.target << "\n" << answer;
+        EXPECT_EQ(std::string::npos, answer.find("top secret")) << c.target;
+    }
+}
+
+TEST_F(velquin_engine, slow_pages_hold_neither_the_server_nor_each_other)
+{
+    write_file("www/slow.lua", "sleep(2)\nprint('slow')\n");
+    write_file("www/spin.lua", "local t = os.clock()\nwhile os.clock() - t < 2 do end\nprint('spun')\n");
+    write_file("www/fast.lua", "print('fast')\n");
+    start_and_wait_until_serving();
+
+    const auto began = std::chrono::steady_clock::now();
+    std::atomic<int> slow_done{0};
+    std::atomic<int> slow_ok{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 12; ++i)
+        clients.emplace_back([&, i] {
+            auto http = client();
+            http.set_read_timeout(30s);
+            const auto result = http.Get(i < 10 ? "/slow.lua" : "/spin.lua");
+            if (result && result->status == 200 && (result->body == "slow\n" || result->body == "spun\n"))
+                ++slow_ok;
+            ++slow_done;
+        });
+    // Every slow page has started: the engine logged where each one maps.
+    ASSERT_TRUE(wait_until([&] {
+        int started = 0;
+        for (const auto& row : log_rows())
+            started += row.type == 5
+                && (row.content.find("GET /slow.lua ->") == 0 || row.content.find("GET /spin.lua ->") == 0);
+        return started == 12;
+    }));
+    const auto file = client().Get("/");
+    const auto page = client().Get("/fast.lua");
+    const int finished_meanwhile = slow_done;
+    for (auto& thread : clients)
+        thread.join();
+
+    ASSERT_TRUE(file);
+    EXPECT_EQ(200, file->status);
+    ASSERT_TRUE(page);
+    EXPECT_EQ("fast\n", page->body);
+    EXPECT_EQ(0, finished_meanwhile) << "the fast requests waited for the slow pages";
+    EXPECT_EQ(12, slow_ok);
+    // Side by side, not one after another (that would take 24 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 12s);
+}
+
+TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_error)
+{
+    write_file("www/forever.lua", "sleep(40)\nprint('late')\n");
+    write_file("www/busy.lua", "while true do end\n");
+    start_and_wait_until_serving();
+    // Both at once: a page asleep and a page that never yields.
+    std::vector<std::thread> waiting;
+    for (const char* target : {"/forever.lua", "/busy.lua"})
+        waiting.emplace_back([&, target] {
+            auto http = client();
+            http.set_read_timeout(45s);
+            const auto result = http.Get(target);
+            ASSERT_TRUE(result) << target;
+            EXPECT_EQ(504, result->status) << target;
+        });
+    for (auto& thread : waiting)
+        thread.join();
+    for (const char* target : {"/forever.lua", "/busy.lua"})
+        EXPECT_TRUE(wait_until([&] { return logged(3, std::string("GET ") + target + " 504"); })) << target;
+    // The stopped busy page freed its worker: the site still answers pages.
+    write_file("www/after.lua", "print('after')\n");
+    const auto after = client().Get("/after.lua");
+    ASSERT_TRUE(after);
+    EXPECT_EQ("after\n", after->body);
+}
+
+TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
+{
+    const std::string marker = path("marker.txt");
+    write_file("www/mark.lua", "sleep(1)\nlocal f = io.open('" + marker + "', 'w')\nf:write('ran')\nf:close()\n");
+    start_and_wait_until_serving();
+
+    // Sent, then the connection closes before the page could answer.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    const std::string request = "GET /mark.lua HTTP/1.1\r\nHost: demo.test\r\n\r\n";
+    ASSERT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
+    ASSERT_TRUE(wait_until([&] { return logged(5, "GET /mark.lua ->"); }));
+    close(sock);
+
+    EXPECT_TRUE(wait_until([&] { return logged(2, "GET /mark.lua 499"); }));
+    // Past the moment the page would have written its marker.
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(fs::exists(marker));
+
+    // Whereas a client that stays gets the page run.
+    const auto result = client().Get("/mark.lua");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(200, result->status);
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+} // namespace
