@@ -35,10 +35,8 @@ struct log_view_worker::connection {
 };
 
 log_view_worker::log_view_worker(std::function<void(std::shared_ptr<log_view_answer>)> deliver)
-    : deliver_(std::move(deliver)), connection_(std::make_unique<connection>()),
-      thread_(&log_view_worker::run, this)
-{
-}
+    : deliver_(std::move(deliver)), connection_(std::make_unique<connection>()), thread_(&log_view_worker::run, this)
+{}
 
 log_view_worker::~log_view_worker()
 {
@@ -117,8 +115,7 @@ std::vector<log_view_entry> log_view_worker::answer(const log_view_request& requ
         sql = "SELECT * FROM log WHERE 1=1";
         if (request.filter_type != -1)
             sql += " AND type = " + std::to_string(request.filter_type);
-        sql += " AND create_at > '" + request.start + "' AND create_at < '" + request.end +
-               "' ORDER BY id LIMIT 1000";
+        sql += " AND create_at > '" + request.start + "' AND create_at < '" + request.end + "' ORDER BY id LIMIT 1000";
     }
 
     std::vector<tarn::sqlite::row> rows;

@@ -10,20 +10,20 @@
 // usage: bench_dashboard [runs (default 5)]
 
 #include "app/config_keys.h"
+#include "app/console_error_count.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "bench/site_home.h"
 #include "bench/timing.h"
 #include "ui/console.h"
-#include "app/console_error_count.h"
 #include "ui/form_fonts.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>

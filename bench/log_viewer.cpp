@@ -25,10 +25,10 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -132,8 +132,8 @@ int main(int argc, char** argv)
             [&] { return marked.load(); }));
         marking.join();
         writer.exec("UPDATE log SET flag = 0 WHERE type = 3");
-        all_types.push_back(
-            longest_block([&] { viewer.findChild<QPushButton*>("btn_all")->click(); }, [&] { return settled(viewer); }));
+        all_types.push_back(longest_block([&] { viewer.findChild<QPushButton*>("btn_all")->click(); },
+                                          [&] { return settled(viewer); }));
         rows_all = table->rowCount();
         errors_only.push_back(longest_block([&] { viewer.findChild<QPushButton*>("btn_error")->click(); },
                                             [&] { return settled(viewer); }));
@@ -143,7 +143,8 @@ int main(int argc, char** argv)
         // the viewer's.
         const std::string now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
         writer.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100) "
-                    "INSERT INTO log (type, flag, content, create_at) SELECT 3, 0, 'new error', '" + now + "' FROM n");
+                    "INSERT INTO log (type, flag, content, create_at) SELECT 3, 0, 'new error', '"
+                    + now + "' FROM n");
         poll.push_back(longest_block([&] { viewer.findChild<QCheckBox*>("checkBox_autoupdate")->setChecked(true); },
                                      [&] { return table->rowCount() >= rows_errors + 100 && settled(viewer); }));
         rows_polled = table->rowCount() - rows_errors;
