@@ -91,7 +91,7 @@ TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_li
     ASSERT_EQ(count_text(), count_line(2, 2));
 
     ASSERT_TRUE(site->start()) << site->last_error();
-    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, 2000)) << count_text().toStdString();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
     EXPECT_TRUE(status_switch(0)->property("started").toBool());
 
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
@@ -125,7 +125,7 @@ TEST_F(site_list, the_status_refresh_restyles_only_rows_whose_state_changed)
     const auto alpha = make_plain_site("alpha");
     make_plain_site("beta");
     ASSERT_TRUE(alpha->start()) << alpha->last_error();
-    ASSERT_TRUE(wait_until([&] { return alpha->is_running(); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return alpha->is_running(); }, std::chrono::milliseconds(5000)));
     page().reload_list();
     style_changes alpha_row(status_switch(0));
     style_changes beta_row(status_switch(1));
@@ -135,7 +135,7 @@ TEST_F(site_list, the_status_refresh_restyles_only_rows_whose_state_changed)
     EXPECT_EQ(0, beta_row.count);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(alpha->cached_pid.load()), SIGKILL), 0);
-    EXPECT_TRUE(wait_until([&] { return !status_switch(0)->property("started").toBool(); }, 2000));
+    EXPECT_TRUE(wait_until([&] { return !status_switch(0)->property("started").toBool(); }, std::chrono::milliseconds(2000)));
     EXPECT_GT(alpha_row.count, 0);
     EXPECT_EQ(0, beta_row.count);
 }
