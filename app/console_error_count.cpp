@@ -3,6 +3,9 @@
 #include "tarn/sqlite.h"
 #include "tarn/strings.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -47,6 +50,23 @@ void console_error_count::request(std::vector<std::string> database_paths)
     wake_.notify_one();
 }
 
+int console_error_count::count_of(const std::string& database_path)
+{
+    const long long now_ms = QDateTime::currentMSecsSinceEpoch();
+    std::vector<file_look> look;
+    bool rested = true;
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        look.push_back(look_at(QString::fromLocal8Bit((database_path + suffix).c_str())));
+        rested = rested && look.back().rested(now_ms);
+    }
+    const auto last = last_counts_.find(database_path);
+    if (last != last_counts_.end() && last->second.rested && last->second.look == look)
+        return last->second.count;
+    const int count = count_unseen_errors(database_path);
+    last_counts_[database_path] = counted{std::move(look), count, rested};
+    return count;
+}
+
 void console_error_count::run()
 {
     for (;;) {
@@ -63,7 +83,14 @@ void console_error_count::run()
         for (const std::string& path : paths) {
             if (stopping_)
                 return;
-            sum += count_unseen_errors(path);
+            sum += count_of(path);
+        }
+        // Sites that are gone, or no longer log, are forgotten.
+        for (auto entry = last_counts_.begin(); entry != last_counts_.end();) {
+            if (std::find(paths.begin(), paths.end(), entry->first) == paths.end())
+                entry = last_counts_.erase(entry);
+            else
+                ++entry;
         }
         deliver_(sum);
     }

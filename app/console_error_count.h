@@ -4,10 +4,19 @@
 // the user-interface thread may block, so the counts run on a thread of their
 // own, each over a read-only connection of that thread; the sum is handed
 // back through a callback.
+//
+// The dashboard asks every 3 seconds, and most logs have not changed since:
+// a database whose file and journals look as they did at its last count
+// (file_look) keeps that count, as long as they had rested when it was
+// taken. Any write since then shows in their times, so no new or seen error
+// is missed.
+
+#include "app/file_look.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,7 +43,17 @@ public:
     void request(std::vector<std::string> database_paths);
 
 private:
+    struct counted {
+        // The database file and the journals SQLite keeps beside it.
+        std::vector<file_look> look;
+        int count = 0;
+        // The files had rested when they were counted.
+        bool rested = false;
+    };
+
     void run();
+    // The count of one database, from `last_counts_` when it still holds.
+    int count_of(const std::string& database_path);
 
     std::function<void(int)> deliver_;
     std::mutex mutex_;
@@ -42,6 +61,8 @@ private:
     std::optional<std::vector<std::string>> waiting_;
     // Set under the mutex; read without it between two databases.
     std::atomic<bool> stopping_{false};
+    // Path -> its last count; the counting thread's own.
+    std::map<std::string, counted> last_counts_;
     // Last, so that it starts once everything it uses exists.
     std::thread thread_;
 };

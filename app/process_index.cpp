@@ -48,6 +48,10 @@ std::string newest_process_id()
     return last;
 }
 
+// The pass this thread is in: how deep, and since when.
+thread_local int pass_depth = 0;
+thread_local clock_type::time_point pass_begun;
+
 void rescan(process_index& index, const std::string& newest_id)
 {
     index.ids_by_path.clear();
@@ -85,11 +89,14 @@ std::uint32_t find_process_of(const std::string& program)
 {
     static process_index index;
     std::lock_guard<std::mutex> lock(index.mutex);
-    // Read before a scan, so that a process created during it invalidates it.
-    const std::string newest_id = newest_process_id();
-    if (!index.valid || newest_id.empty() || newest_id != index.newest_id
-        || clock_type::now() - index.taken > longest_reuse)
-        rescan(index, newest_id);
+    const bool taken_in_pass = pass_depth > 0 && index.valid && index.taken >= pass_begun;
+    if (!taken_in_pass) {
+        // Read before a scan, so that a process created during it invalidates it.
+        const std::string newest_id = newest_process_id();
+        if (!index.valid || newest_id.empty() || newest_id != index.newest_id
+            || clock_type::now() - index.taken > longest_reuse)
+            rescan(index, newest_id);
+    }
     const auto found = index.ids_by_path.find(key_of(index, program));
     if (found == index.ids_by_path.end())
         return 0;
@@ -99,4 +106,15 @@ std::uint32_t find_process_of(const std::string& program)
             return *id;
     }
     return 0;
+}
+
+process_scan_pass::process_scan_pass()
+{
+    if (pass_depth++ == 0)
+        pass_begun = clock_type::now();
+}
+
+process_scan_pass::~process_scan_pass()
+{
+    --pass_depth;
 }

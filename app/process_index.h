@@ -10,6 +10,16 @@
 // the kernel reports in /proc/loadavg is unchanged) and for at most 100 ms.
 // A process that ended after the scan is skipped by a liveness check, so an
 // answer is what a fresh scan would give.
+//
+// On a machine that starts processes all the time the newest id changes
+// between any two lookups, and each of a hundred rows scanned again. Callers
+// that ask about many sites at once (the status refresh of the rows, a
+// monitor pass) therefore hold a process_scan_pass: within it, every lookup
+// of that thread uses one scan taken since the pass began, so the answers
+// are as fresh as the pass itself.
+//
+// Threads: any; lookups take the index's mutex, a pass belongs to the thread
+// that made it.
 
 #include <cstdint>
 #include <string>
@@ -19,3 +29,13 @@
 // kernel reports executables by their resolved path; of several, the last in
 // process table order. 0 for none.
 std::uint32_t find_process_of(const std::string& program);
+
+// While one lives, lookups on this thread share a scan taken since it was
+// made. Passes nest; the outermost decides.
+class process_scan_pass {
+public:
+    process_scan_pass();
+    ~process_scan_pass();
+    process_scan_pass(const process_scan_pass&) = delete;
+    process_scan_pass& operator=(const process_scan_pass&) = delete;
+};

@@ -5,6 +5,7 @@
 #include "app/website_manager.h"
 
 #include "app/config_keys.h"
+#include "app/process_index.h"
 #include "tarn/json.h"
 #include "tarn/strings.h"
 
@@ -24,6 +25,8 @@ bool engine_says_started(const tarn::json& info)
 void website_manager::monitor_pass()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    // Sites whose engine is gone would each scan the process table.
+    const process_scan_pass scan;
     const auto now = entity::website::clock::now();
     for (const auto& entry : site_map) {
         entity::website& site = *entry.second;

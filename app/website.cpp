@@ -6,6 +6,7 @@
 #include "tarn/file.h"
 #include "tarn/strings.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ config_map website::load_config()
     const config_map map = ini_load(config_path());
     std::lock_guard<std::mutex> lock(config_mutex_);
     config_ = map;
+    config_look_rested_ = false;
     return map;
 }
 
@@ -31,14 +33,24 @@ bool website::save_config(const config_map& map)
         return false;
     std::lock_guard<std::mutex> lock(config_mutex_);
     config_ = map;
+    config_look_rested_ = false;
     return true;
 }
 
 config_map website::cached_config()
 {
     std::lock_guard<std::mutex> lock(config_mutex_);
-    if (config_.size() < 5)
+    if (config_.size() >= 5)
+        return config_;
+    // A short file is read on every access, by the monitor every second;
+    // unchanged, it gives what it gave.
+    const long long now_ms = QDateTime::currentMSecsSinceEpoch();
+    const file_look look = look_at(config_path());
+    if (!config_look_rested_ || look != config_look_) {
         config_ = ini_load(config_path());
+        config_look_ = look;
+        config_look_rested_ = look.rested(now_ms);
+    }
     return config_;
 }
 

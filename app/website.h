@@ -21,6 +21,7 @@
 //   by a third mutex, held only inside the calls that read or change it.
 // No two of these mutexes are ever held at the same time.
 
+#include "app/file_look.h"
 #include "app/ini_file.h"
 #include "app/restart_limit.h"
 #include "tarn/error.h"
@@ -54,7 +55,8 @@ public:
     std::atomic<std::int64_t> cached_pid{0};
 
     // Configuration. Readers below reload the file first whenever the cache
-    // holds fewer than 5 entries; otherwise the file is read again only by
+    // holds fewer than 5 entries and the file may have changed since it was
+    // read (file_look); otherwise the file is read again only by
     // `load_config`.
     config_map load_config();
     // Creates the site config directory when missing, writes the file and
@@ -155,11 +157,16 @@ private:
     // was the reason.
     bool launch(bool* port_busy = nullptr);
     void fail(const std::string& reason);
-    // The cache, reloaded first when it holds fewer than 5 entries.
+    // The cache, reloaded first when it holds fewer than 5 entries and the
+    // file may have changed.
     config_map cached_config();
 
     std::mutex config_mutex_;
     config_map config_;
+    // How the file looked when the cache was read from it; compared only
+    // when the file had rested then.
+    file_look config_look_;
+    bool config_look_rested_ = false;
     std::mutex log_mutex_;
     tarn::sqlite log_db_;
     std::mutex guard_mutex_;

@@ -1,5 +1,6 @@
 #include "app/website_manager.h"
 
+#include "app/process_index.h"
 #include "app/registry_database.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
@@ -111,6 +112,7 @@ bool website_manager::name_exists(const QString& name, std::int32_t except_id)
 int website_manager::running_count()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    const process_scan_pass scan;
     int count = 0;
     for (const auto& entry : site_map) {
         if (entry.second->is_running()) {

@@ -1,5 +1,6 @@
 #include "ui/website.h"
 
+#include "app/process_index.h"
 #include "app/website_manager.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
@@ -67,6 +68,8 @@ void website::reload_list()
     const website_manager::site_map_type sites = registry->sites();
     table->setRowCount(static_cast<int>(sites.size()));
 
+    // One look at the process table for all rows.
+    const process_scan_pass scan;
     int row = 0;
     int stopped = 0;
     for (const auto& [id, site] : sites) {
@@ -94,6 +97,8 @@ void website::reload_list()
 void website::refresh_status()
 {
     const int rows = ui->tableWidget->rowCount();
+    // One look at the process table for all rows, not one per stopped site.
+    const process_scan_pass scan;
     int stopped = 0;
     for (int row = 0; row < rows; ++row) {
         auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2));

@@ -1,7 +1,6 @@
 #include "ui/website_dialog_log.h"
 
 #include "app/website_manager.h"
-#include "tarn/strings.h"
 #include "ui/center_over.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_log.h"
@@ -15,8 +14,9 @@
 #include <QTableWidgetItem>
 #include <QVariant>
 
+#include <algorithm>
+
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -57,8 +57,14 @@ const int copy_token_role = Qt::UserRole + 2;
 
 website_dialog_log::website_dialog_log(QWidget* center_on)
     : tarn::qt::Widget<QDialog>(nullptr), ui(new Ui::website_dialog_log), center_on(center_on), filter_buttons{},
-      filter_type(0), last_id(0), copy_count(0)
+      filter_type(0), last_id(0), copy_count(0),
+      last_sent(0), last_answered(0), latest_query(0), filled(0)
 {
+    worker = std::make_unique<log_view_worker>([this](std::shared_ptr<log_view_answer> answer) {
+        // Runs on the worker's thread; the destructor joins it before the
+        // dialog's object goes, and takes queued answers with it.
+        QMetaObject::invokeMethod(this, [this, answer] { show_answer(answer); }, Qt::QueuedConnection);
+    });
     ui->setupUi(this);
     prepare();
     connect(ui->tableWidget, &QTableWidget::doubleClicked, this, &website_dialog_log::copy_cell);
@@ -70,6 +76,7 @@ website_dialog_log::website_dialog_log(QWidget* center_on)
 
 website_dialog_log::~website_dialog_log()
 {
+    worker.reset();
     delete ui;
 }
 
@@ -143,59 +150,89 @@ void website_dialog_log::_on_set_selected_button()
 void website_dialog_log::on_btn_select_clicked()
 {
     ui->tableWidget->setRowCount(0);
-    if (!site)
+    // Whatever an earlier query still brings, or has not yet put in, no
+    // longer counts.
+    filling.reset();
+    latest_query = last_sent + 1;
+    if (!site) {
+        last_sent = last_answered = latest_query;
         return;
-
-    // Only a number and two formatted dates enter the statement.
-    const std::string start = ui->dateTimeEdit_start->dateTime().toString(time_format).toStdString();
-    const std::string end = ui->dateTimeEdit_end->dateTime().toString(time_format).toStdString();
-    std::string sql = "SELECT * FROM log WHERE 1=1";
-    std::vector<tarn::sqlite::row> rows;
-    {
-        auto db = site->log_db();
-        if (filter_type == -1)
-            db->exec("UPDATE log SET flag = 1 WHERE flag = 0");
-        else
-            sql += " AND type = " + std::to_string(filter_type);
-        sql += " AND create_at > '" + start + "' AND create_at < '" + end + "' LIMIT 1000";
-        // A missing table or a locked database yields no rows; the wrapper
-        // keeps the error.
-        db->query(sql, rows);
     }
-
-    ui->tableWidget->setRowCount(static_cast<int>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        append_entry(static_cast<int>(i), rows[i]);
-    ui->tableWidget->scrollToBottom();
+    log_view_request request;
+    request.kind = log_view_request::range;
+    request.filter_type = filter_type;
+    request.mark_seen = filter_type == -1;
+    request.start = ui->dateTimeEdit_start->dateTime().toString(time_format).toStdString();
+    request.end = ui->dateTimeEdit_end->dateTime().toString(time_format).toStdString();
+    send(std::move(request));
 }
 
 void website_dialog_log::poll_new_rows()
 {
-    if (!site || !ui->checkBox_autoupdate->isChecked())
+    // A poll while an answer is on its way would start from a last id that
+    // answer is about to move.
+    if (!site || !ui->checkBox_autoupdate->isChecked() || querying())
         return;
-
-    std::string newest = "SELECT * FROM log WHERE 1=1 ";
-    if (filter_type != -1)
-        newest += " AND type = " + std::to_string(filter_type);
-    if (last_id != 0)
-        newest += " AND id > " + std::to_string(last_id);
-    newest += " ORDER BY id DESC LIMIT 100";
-    std::vector<tarn::sqlite::row> rows;
-    site->log_db()->query("SELECT * FROM (" + newest + ") sub ORDER BY id ASC;", rows);
-
-    for (tarn::sqlite::row& row : rows) {
-        const int table_row = ui->tableWidget->rowCount();
-        ui->tableWidget->insertRow(table_row);
-        append_entry(table_row, row);
-    }
-    ui->tableWidget->scrollToBottom();
+    log_view_request request;
+    request.kind = log_view_request::poll;
+    request.filter_type = filter_type;
+    request.last_id = last_id;
+    send(std::move(request));
 }
 
-void website_dialog_log::append_entry(int table_row, tarn::sqlite::row& entry)
+bool website_dialog_log::querying() const
 {
-    last_id = tarn::to_int(entry["id"]);
-    append_log_row(table_row, tarn::to_int(entry["type"]), QString::fromStdString(entry["create_at"]),
-                   QString::fromStdString(entry["content"]));
+    return last_answered != last_sent || filling;
+}
+
+void website_dialog_log::send(log_view_request request)
+{
+    request.sequence = ++last_sent;
+    request.database_path = site->log_db_path();
+    worker->request(std::move(request));
+}
+
+void website_dialog_log::show_answer(std::shared_ptr<log_view_answer> answer)
+{
+    // A request the worker replaced by a newer one is never answered; the
+    // newest is, so the numbers meet again.
+    last_answered = std::max(last_answered, answer->sequence);
+    // Asked before the latest range query: superseded, be it a range query
+    // or a poll.
+    if (answer->sequence < latest_query)
+        return;
+    filling = std::move(answer);
+    filled = 0;
+    fill_some_rows();
+}
+
+void website_dialog_log::fill_some_rows()
+{
+    if (!filling)
+        return;
+    // A range query's rows go into the table emptied when it was asked for;
+    // a poll's are appended. A thousand rows at once would hold the window
+    // for tens of milliseconds, so they go in by the hundred, one turn of
+    // the event loop each.
+    QTableWidget* table = ui->tableWidget;
+    const int first = table->rowCount();
+    const std::size_t count = std::min<std::size_t>(100, filling->entries.size() - filled);
+    table->setRowCount(first + static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        append_entry(first + static_cast<int>(i), filling->entries[filled + i]);
+    filled += count;
+    table->scrollToBottom();
+    if (filled == filling->entries.size())
+        filling.reset();
+    else
+        QTimer::singleShot(0, this, &website_dialog_log::fill_some_rows);
+}
+
+void website_dialog_log::append_entry(int table_row, const log_view_entry& entry)
+{
+    last_id = entry.id;
+    append_log_row(table_row, entry.type, QString::fromStdString(entry.create_at),
+                   QString::fromStdString(entry.content));
 }
 
 void website_dialog_log::append_log_row(int row, int type, const QString& time, const QString& content)

@@ -3,10 +3,18 @@
 // entries of a time span and a type, coloured by type, optionally followed
 // live. Showing all types marks every entry of the site as seen, which is
 // what the dashboard's error count goes by.
+//
+// Threads: the dialog lives on the user-interface thread; its queries run on
+// a worker thread of its own (log_view_worker) and their rows come back
+// through the event loop. A query started while another runs supersedes it:
+// only the newest one fills the table. The poll waits its turn while anything
+// is on its way. Destroying the dialog during a query waits for the statement
+// in progress, completes a seen-marking that "全部" asked for and drops the
+// answers.
 
+#include "app/log_view_worker.h"
 #include "app/website.h"
 #include "tarn/qt/widget.h"
-#include "tarn/sqlite.h"
 
 #include <QDialog>
 #include <QString>
@@ -44,16 +52,20 @@ public:
     // Fills table row `row`: the type's label in its colour, the time, and
     // the content (also as tooltip).
     void append_log_row(int row, int type, const QString& time, const QString& content);
-    // Appends the newest (at most 100) entries above `last_id` of the chosen
-    // type, oldest first, while auto-refresh is on. Run every second.
+    // Asks for the newest (at most 100) entries above `last_id` of the chosen
+    // type, appended oldest first, while auto-refresh is on and nothing else
+    // is on its way. Run every second.
     void poll_new_rows();
+    // Whether a query or a poll has not yet been answered and shown.
+    bool querying() const;
 
     // The site whose log is shown; set by the caller after construction.
     std::shared_ptr<entity::website> site;
 
 public slots:
-    // Refills the table with the chosen type's entries strictly inside the
-    // span (at most 1000); "全部" first marks every entry seen.
+    // Empties the table and asks for the chosen type's entries strictly
+    // inside the span (at most 1000), which fill it when they arrive; "全部"
+    // first marks every entry seen.
     void on_btn_select_clicked();
     // Selects the filter button that sent the click, then runs the range
     // query.
@@ -62,9 +74,15 @@ public slots:
 private:
     void prepare();
     void setup_table();
-    // Fills table row `table_row` from a row of the log table and takes its
-    // id as the last one shown.
-    void append_entry(int table_row, tarn::sqlite::row& entry);
+    // Fills table row `table_row` from an entry and takes its id as the last
+    // one shown.
+    void append_entry(int table_row, const log_view_entry& entry);
+    void send(log_view_request request);
+    // On the user-interface thread, for every answer of the worker.
+    void show_answer(std::shared_ptr<log_view_answer> answer);
+    // Puts the next rows of `filling` into the table; the rest follow on
+    // later turns of the event loop.
+    void fill_some_rows();
     void on_autoupdate_changed(int state);
     // Copies a cell's text, shows a notice in its place for 1.5 s.
     void copy_cell(const QModelIndex& index);
@@ -79,4 +97,14 @@ private:
     std::int32_t last_id;
     // Tells a cell's pending restore apart from a later copy of the same cell.
     std::uint64_t copy_count;
+    // Requests are numbered; the latest range query (or emptying without a
+    // site) decides which answers still count.
+    std::uint64_t last_sent;
+    std::uint64_t last_answered;
+    std::uint64_t latest_query;
+    // The answer being put into the table, and how many of its entries are.
+    std::shared_ptr<log_view_answer> filling;
+    std::size_t filled;
+    // Last, so that it is joined before anything its answers reach goes.
+    std::unique_ptr<log_view_worker> worker;
 };

@@ -90,17 +90,26 @@ bool website_use::update_status()
     const bool running = site->is_running();
     if (running)
         site->keep_running = true;
-    ui->btn_status->setStyleSheet(form_styles::image_button(running ? QStringLiteral(":/switch_open.png")
-                                                                    : QStringLiteral(":/switch_close.png")));
-    ui->btn_status->setProperty("started", running);
+    // A new style sheet repaints the whole window through its shadow; once a
+    // second for every row that was most of what an idle manager cost. Only
+    // what changed is shown again.
+    if (shown_running != running) {
+        ui->btn_status->setStyleSheet(form_styles::image_button(
+            running ? QStringLiteral(":/switch_open.png") : QStringLiteral(":/switch_close.png")));
+        ui->btn_status->setProperty("started", running);
+        shown_running = running;
+    }
     // A site that could not be kept running says so in the row, the reason
     // on hover; the switch starts it afresh.
     const std::string failure = running ? std::string() : site->failure();
-    const QString reason =
-        failure.empty() ? QString() : QStringLiteral("启动失败：") + QString::fromStdString(failure);
-    ui->label_failure->setVisible(!failure.empty());
-    ui->label_failure->setToolTip(reason);
-    ui->btn_status->setToolTip(reason);
+    if (failure != shown_failure) {
+        const QString reason =
+            failure.empty() ? QString() : QStringLiteral("启动失败：") + QString::fromStdString(failure);
+        ui->label_failure->setVisible(!failure.empty());
+        ui->label_failure->setToolTip(reason);
+        ui->btn_status->setToolTip(reason);
+        shown_failure = failure;
+    }
     return running;
 }
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace Ui {
 class website_use;
@@ -29,7 +31,7 @@ public:
     // Shows the switch for the site's running state and remembers it in the
     // switch's "started" property; a stopped site that failed shows
     // "启动失败" under the switch, with the reason as tooltip. True when the
-    // site runs.
+    // site runs. Only what differs from what the row shows is shown again.
     bool update_status();
 
 private slots:
@@ -51,6 +53,10 @@ private:
     QAction* action_edit;
     QAction* action_del;
     QAction* action_develop;
+    // What the row shows: the switch's state (none before the first update)
+    // and the failure under it (empty: none).
+    std::optional<bool> shown_running;
+    std::string shown_failure;
 
 public:
     std::shared_ptr<entity::website> site;

@@ -1,10 +1,12 @@
 #include "app/data_root.h"
+#include "tarn/strings.h"
 #include "tests/app/app_home.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -153,6 +155,38 @@ TEST_F(site_config, a_cache_of_fewer_than_five_entries_is_read_from_disk_on_ever
     ASSERT_TRUE(site->save_config({{"website/dir", "/one"}}));
     ASSERT_TRUE(ini_save(site->config_path(), {{"website/dir", "/two"}}));
     EXPECT_EQ("/two", site->site_dir());
+}
+
+// The short file is read again only when it may have changed; every change
+// is still seen at the next access: right after the last read, after the
+// file had rested, with the same size, and with its modification time put
+// back.
+TEST_F(site_config, a_short_file_changed_at_any_time_is_seen_at_the_next_access)
+{
+    const std::string path = site->config_path().toStdString();
+    // Longer than a file must rest before its look is trusted.
+    const auto rest = [] { tarn::sleep_ms(2200); };
+    ASSERT_TRUE(site->save_config({{"website/dir", "/aa"}}));
+    EXPECT_EQ("/aa", site->site_dir());
+    ASSERT_TRUE(ini_save(site->config_path(), {{"website/dir", "/bb"}}));
+    EXPECT_EQ("/bb", site->site_dir()) << "at once";
+
+    rest();
+    EXPECT_EQ("/bb", site->site_dir());
+    ASSERT_TRUE(ini_save(site->config_path(), {{"website/dir", "/cc"}}));
+    EXPECT_EQ("/cc", site->site_dir()) << "after a rest, same size";
+
+    rest();
+    EXPECT_EQ("/cc", site->site_dir());
+    const auto modified = std::filesystem::last_write_time(path);
+    ASSERT_TRUE(ini_save(site->config_path(), {{"website/dir", "/dd"}}));
+    std::filesystem::last_write_time(path, modified);
+    EXPECT_EQ("/dd", site->site_dir()) << "modification time put back";
+
+    rest();
+    EXPECT_EQ("/dd", site->site_dir());
+    ASSERT_TRUE(QFile::remove(site->config_path()));
+    EXPECT_EQ("", site->site_dir()) << "file removed";
 }
 
 } // namespace

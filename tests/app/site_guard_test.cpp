@@ -44,7 +44,7 @@ protected:
         return app_test::wait_until([&] {
             manager.monitor_pass();
             return !site.keep_running;
-        }, std::chrono::seconds(30));
+        }, std::chrono::milliseconds(30000));
     }
 
     std::size_t lines_with(entity::website& site, const std::string& text) const

@@ -1,3 +1,4 @@
+#include "app/process_index.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
 #include "tests/app/app_home.h"
@@ -151,6 +152,33 @@ TEST_F(site_process, running_count_counts_running_sites_and_marks_them_to_keep_r
     EXPECT_EQ(1, manager.running_count());
     EXPECT_TRUE(alpha->keep_running);
     EXPECT_FALSE(beta->keep_running);
+}
+
+// The rows' status refresh and the monitor ask within a pass that shares one
+// look at the process table: an engine that ends during the pass is seen gone
+// at once, and a pass never answers from a look older than itself.
+TEST_F(site_process, a_scan_pass_sees_a_death_at_once_and_a_start_before_it)
+{
+    install_engine();
+    const auto alpha = make_site("alpha");
+    const auto beta = make_site("beta");
+    const auto alpha_pid = start_and_wait(*alpha);
+    ASSERT_NE(0u, alpha_pid) << alpha->last_error();
+    {
+        const process_scan_pass pass;
+        alpha->cached_pid = 0;
+        EXPECT_TRUE(alpha->is_running());
+        EXPECT_FALSE(beta->is_running());
+        kill_engine(alpha_pid);
+        EXPECT_FALSE(alpha->is_running());
+    }
+    EXPECT_FALSE(beta->is_running());
+    const auto beta_pid = start_and_wait(*beta);
+    ASSERT_NE(0u, beta_pid) << beta->last_error();
+    beta->cached_pid = 0;
+    const process_scan_pass pass;
+    EXPECT_TRUE(beta->is_running());
+    EXPECT_EQ(beta_pid, beta->cached_pid);
 }
 
 } // namespace

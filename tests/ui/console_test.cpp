@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -111,13 +112,17 @@ TEST_F(dashboard, viewing_all_types_clears_that_sites_share_and_viewing_errors_o
 
     website_dialog_log viewer(nullptr);
     viewer.site = busy;
+    const auto answered = [&viewer] { return QTest::qWaitFor([&viewer] { return !viewer.querying(); }, 10000); };
     viewer.findChild<QPushButton*>("btn_error")->click();
+    ASSERT_TRUE(answered());
     viewer.findChild<QCheckBox*>("checkBox_autoupdate")->setChecked(true);
     viewer.poll_new_rows();
+    ASSERT_TRUE(answered());
     refresh_and_wait();
     EXPECT_EQ(QStringLiteral("3"), errors_shown()) << "errors only, and polled errors, stay unseen";
 
     viewer.findChild<QPushButton*>("btn_all")->click();
+    ASSERT_TRUE(answered());
     page->refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return errors_shown() == QStringLiteral("1"); }, 10000))
         << errors_shown().toStdString();
@@ -133,6 +138,48 @@ TEST_F(dashboard, recounts_every_3_seconds_on_its_own)
     late.add({"3", now_ish, "late error"});
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return sites_shown() == QStringLiteral("1") && errors_shown() == QStringLiteral("1"); }, 8000));
+}
+
+// A log untouched for a while keeps its last count between refreshes; any
+// write since shows in its file's times, also one that keeps the size or puts
+// the modification time back, and is counted at the next refresh.
+TEST_F(dashboard, an_unchanged_log_keeps_its_count_and_every_later_write_is_counted)
+{
+    make_three_sites();
+    log_writer busy(log_dir(QStringLiteral("busy")));
+    const std::string database = log_dir(QStringLiteral("busy")) + "/log.db";
+    // Longer than the files must rest before a count is kept.
+    const auto rest = [] { QTest::qWait(2200); };
+
+    rest();
+    refresh_and_wait();
+    ASSERT_EQ(QStringLiteral("2"), errors_shown());
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("2"), errors_shown()) << "kept";
+
+    busy.add({"3", now_ish, "a new error"});
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("3"), errors_shown()) << "a new entry";
+
+    rest();
+    refresh_and_wait();
+    busy.exec("UPDATE log SET flag = 1 WHERE content = 'a new error'");
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("2"), errors_shown()) << "seen in place, same size";
+
+    rest();
+    refresh_and_wait();
+    const auto modified = std::filesystem::last_write_time(database);
+    busy.exec("UPDATE log SET flag = 0 WHERE content = 'seen error'");
+    std::filesystem::last_write_time(database, modified);
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("3"), errors_shown()) << "modification time put back";
+
+    rest();
+    refresh_and_wait();
+    ASSERT_TRUE(std::filesystem::remove(database));
+    refresh_and_wait();
+    EXPECT_EQ(QStringLiteral("0"), errors_shown()) << "log removed";
 }
 
 } // namespace

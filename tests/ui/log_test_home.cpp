@@ -16,6 +16,8 @@ log_writer::log_writer(const std::string& dir)
 {
     tarn::create_dirs(dir);
     EXPECT_TRUE(db_.open(dir + "/log.db")) << db_.last_error();
+    // The viewer's worker writes the same file meanwhile.
+    EXPECT_TRUE(db_.exec("PRAGMA busy_timeout = 5000")) << db_.last_error();
     EXPECT_TRUE(db_.exec(tools::log_table_schema))
         << db_.last_error();
 }
@@ -40,6 +42,20 @@ int log_writer::count(const std::string& condition)
     std::vector<tarn::sqlite::row> rows;
     EXPECT_TRUE(db_.query("SELECT COUNT(*) AS n FROM log WHERE " + condition, rows)) << db_.last_error();
     return rows.size() == 1 ? std::stoi(rows.front()["n"]) : -1;
+}
+
+bool log_writer::exec(const std::string& sql)
+{
+    const bool done = db_.exec(sql);
+    EXPECT_TRUE(done) << db_.last_error();
+    return done;
+}
+
+std::vector<tarn::sqlite::row> log_writer::rows(const std::string& query)
+{
+    std::vector<tarn::sqlite::row> result;
+    EXPECT_TRUE(db_.query(query, result)) << db_.last_error();
+    return result;
 }
 
 void log_home::SetUp()

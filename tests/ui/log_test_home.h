@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace log_test {
 
@@ -33,6 +34,9 @@ public:
     void add_many(int count, int type, const std::string& create_at, const std::string& prefix);
     // Rows matching `condition` (an SQL expression).
     int count(const std::string& condition);
+    // Any statement; what a query returns.
+    bool exec(const std::string& sql);
+    std::vector<tarn::sqlite::row> rows(const std::string& query);
 
 private:
     tarn::sqlite db_;

@@ -16,8 +16,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +61,28 @@ protected:
     }
     static QCheckBox* auto_refresh(QWidget& viewer) { return viewer.findChild<QCheckBox*>("checkBox_autoupdate"); }
 
+    // Waits until everything the viewer asked for has been answered and shown.
+    static void settle(website_dialog_log& viewer)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.querying(); }, 10000)) << "no answer";
+    }
+    // The range query, a filter button, a poll: each until it has been shown.
+    static void select(website_dialog_log& viewer)
+    {
+        viewer.on_btn_select_clicked();
+        settle(viewer);
+    }
+    static void choose(website_dialog_log& viewer, const char* name)
+    {
+        button(viewer, name)->click();
+        settle(viewer);
+    }
+    static void poll(website_dialog_log& viewer)
+    {
+        viewer.poll_new_rows();
+        settle(viewer);
+    }
+
     // The texts of one column, top to bottom.
     static std::vector<std::string> column(QWidget& viewer, int index)
     {
@@ -83,7 +107,7 @@ TEST_F(log_viewer, range_query_shows_only_entries_strictly_inside_the_span)
     writer->add({"2", "2024-03-02 00:00:01", "after"});
 
     auto viewer = open_viewer();
-    viewer->on_btn_select_clicked();
+    select(*viewer);
 
     EXPECT_EQ((std::vector<std::string>{"just after start", "just before end"}), column(*viewer, 2));
     EXPECT_EQ((std::vector<std::string>{"2024-03-01 00:00:01", "2024-03-01 23:59:59"}), column(*viewer, 1));
@@ -94,7 +118,7 @@ TEST_F(log_viewer, range_query_shows_at_most_1000_entries_in_stored_order)
     writer->add_many(1200, 2, inside, "entry ");
 
     auto viewer = open_viewer();
-    viewer->on_btn_select_clicked();
+    select(*viewer);
 
     const std::vector<std::string> contents = column(*viewer, 2);
     ASSERT_EQ(1000u, contents.size());
@@ -121,7 +145,7 @@ TEST_F(log_viewer, each_filter_button_shows_its_type_and_all_shows_every_type)
     };
     auto viewer = open_viewer();
     for (const filter_case& c : cases) {
-        button(*viewer, c.button)->click();
+        choose(*viewer, c.button);
         EXPECT_EQ(c.contents, column(*viewer, 2)) << c.button;
         for (const char* other : {"btn_all", "btn_error", "btn_warn", "btn_normal", "btn_success", "btn_lua"}) {
             const char* expected = other == std::string(c.button) ? website_dialog_log_styles::selected_filter
@@ -148,7 +172,7 @@ TEST_F(log_viewer, rows_show_the_label_and_colour_of_their_type)
         writer->add({c.type, inside, std::string("content of ") + c.type});
 
     auto viewer = open_viewer();
-    viewer->on_btn_select_clicked();
+    select(*viewer);
 
     QTableWidget* t = table(*viewer);
     ASSERT_EQ(static_cast<int>(std::size(cases)), t->rowCount());
@@ -173,12 +197,12 @@ TEST_F(log_viewer, all_marks_every_entry_seen_and_a_single_type_marks_nothing)
     writer->add({"3", inside, "seen already", 1});
 
     auto viewer = open_viewer();
-    button(*viewer, "btn_error")->click();
+    choose(*viewer, "btn_error");
     EXPECT_EQ(3, writer->count("flag = 0"));
-    button(*viewer, "btn_warn")->click();
+    choose(*viewer, "btn_warn");
     EXPECT_EQ(3, writer->count("flag = 0"));
 
-    button(*viewer, "btn_all")->click();
+    choose(*viewer, "btn_all");
     EXPECT_EQ(0, writer->count("flag = 0"));
     EXPECT_EQ(4, writer->count("flag = 1"));
 }
@@ -187,21 +211,21 @@ TEST_F(log_viewer, poll_appends_the_newest_100_entries_above_the_last_shown_olde
 {
     writer->add_many(3, 2, inside, "old ");
     auto viewer = open_viewer();
-    viewer->on_btn_select_clicked();
+    select(*viewer);
     ASSERT_EQ(3, table(*viewer)->rowCount());
 
     writer->add_many(250, 2, "2030-01-01 00:00:00", "new ");
-    viewer->poll_new_rows();
+    poll(*viewer);
     EXPECT_EQ(3, table(*viewer)->rowCount()) << "auto-refresh is off";
 
     auto_refresh(*viewer)->setChecked(true);
-    viewer->poll_new_rows();
+    poll(*viewer);
     std::vector<std::string> expected{"old 1", "old 2", "old 3"};
     for (int n = 151; n <= 250; ++n)
         expected.push_back("new " + std::to_string(n));
     EXPECT_EQ(expected, column(*viewer, 2));
 
-    viewer->poll_new_rows();
+    poll(*viewer);
     EXPECT_EQ(103, table(*viewer)->rowCount()) << "nothing newer";
     EXPECT_EQ(250, writer->count("flag = 0")) << "polls never mark entries seen";
 }
@@ -212,10 +236,10 @@ TEST_F(log_viewer, poll_follows_the_chosen_type_and_starts_from_the_newest_when_
     writer->add_many(5, 2, "2030-01-01 00:00:00", "info ");
 
     auto viewer = open_viewer();
-    button(*viewer, "btn_error")->click();
+    choose(*viewer, "btn_error");
     ASSERT_EQ(0, table(*viewer)->rowCount()) << "all entries lie after the span";
     auto_refresh(*viewer)->setChecked(true);
-    viewer->poll_new_rows();
+    poll(*viewer);
 
     const std::vector<std::string> contents = column(*viewer, 2);
     ASSERT_EQ(100u, contents.size());
@@ -227,7 +251,7 @@ TEST_F(log_viewer, poll_follows_the_chosen_type_and_starts_from_the_newest_when_
 TEST_F(log_viewer, auto_refresh_polls_every_second_until_switched_off)
 {
     auto viewer = open_viewer();
-    viewer->on_btn_select_clicked();
+    select(*viewer);
     auto_refresh(*viewer)->setChecked(true);
 
     writer->add({"4", "2030-01-01 00:00:00", "arrived"});
@@ -251,14 +275,14 @@ TEST_F(log_viewer, auto_refresh_disables_the_span_and_query_but_not_the_filters)
     auto_refresh(*viewer)->setChecked(true);
     for (QWidget* w : span_and_query)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    button(*viewer, "btn_error")->click();
+    choose(*viewer, "btn_error");
     EXPECT_EQ((std::vector<std::string>{"an error"}), column(*viewer, 2));
 
     auto_refresh(*viewer)->setChecked(false);
     for (QWidget* w : span_and_query)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     writer->add({"3", inside, "a second error"});
-    button(*viewer, "btn_select")->click();
+    choose(*viewer, "btn_select");
     EXPECT_EQ((std::vector<std::string>{"an error", "a second error"}), column(*viewer, 2));
 }
 
@@ -270,7 +294,7 @@ protected:
         writer->add({"2", inside, "first entry text"});
         writer->add({"3", inside, "the error"});
         auto viewer = open_viewer();
-        viewer->on_btn_select_clicked();
+        select(*viewer);
         viewer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
         return viewer;
@@ -324,7 +348,7 @@ TEST_F(log_viewer_copy, a_refill_before_the_restore_keeps_the_new_rows)
 {
     auto viewer = shown_viewer();
     double_click(*viewer, 0, 2);
-    button(*viewer, "btn_error")->click();
+    choose(*viewer, "btn_error");
     ASSERT_EQ(QStringLiteral("the error"), cell(*viewer, 0, 2));
 
     QTest::qWait(2500);
@@ -349,10 +373,10 @@ TEST_F(log_viewer, a_site_without_a_log_database_shows_an_empty_table_and_no_mes
     for (const auto& s : {without_file, logging_off}) {
         auto viewer = open_viewer();
         viewer->site = s;
-        viewer->on_btn_select_clicked();
+        select(*viewer);
         auto_refresh(*viewer)->setChecked(true);
-        viewer->poll_new_rows();
-        button(*viewer, "btn_error")->click();
+        poll(*viewer);
+        choose(*viewer, "btn_error");
         EXPECT_EQ(0, table(*viewer)->rowCount()) << s->name.toStdString();
         EXPECT_EQ(nullptr, QApplication::activeModalWidget());
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -372,6 +396,7 @@ TEST_F(log_viewer, open_for_shows_the_registry_site_centred_on_all_types_and_mar
     QString title;
     QPoint centre;
     test_support::on_next_modal([&](QWidget* modal) {
+        settle(*qobject_cast<website_dialog_log*>(modal));
         rows = table(*modal)->rowCount();
         title = modal->windowTitle();
         centre = modal->geometry().center();
@@ -382,6 +407,220 @@ TEST_F(log_viewer, open_for_shows_the_registry_site_centred_on_all_types_and_mar
     EXPECT_EQ(1, rows);
     EXPECT_EQ(QStringLiteral("日志"), title);
     EXPECT_EQ(main_window.geometry().center(), centre);
+    EXPECT_EQ(0, writer->count("flag = 0"));
+}
+
+// The viewer against the statements it always ran, run here directly on a
+// second database written alike (no index, no thread): for every filter and
+// span, the same rows in the same order, the same seen-marking, and polls
+// that append the same entries above the same last id. The times run
+// backwards against the ids in part, so that an order by time would show.
+TEST_F(log_viewer, shows_what_the_plain_statements_show_for_every_filter_span_and_poll)
+{
+    log_writer reference(make_dir("reference"));
+    const auto both = [&](const entry& e) {
+        writer->add(e);
+        reference.add(e);
+    };
+    // Written in transactions: one commit per entry takes minutes.
+    const auto in_both = [&](const char* sql) {
+        writer->exec(sql);
+        reference.exec(sql);
+    };
+    in_both("BEGIN");
+    for (int n = 0; n < 1200; ++n) {
+        const QDateTime at = QDateTime::fromString(inside, "yyyy-MM-dd HH:mm:ss").addSecs(-n * 30);
+        both({n % 7 == 0 ? "3" : "2", at.toString("yyyy-MM-dd HH:mm:ss").toStdString(), "back " + std::to_string(n),
+              n % 3 == 0 ? 1 : 0});
+    }
+    for (const char* type : {"1", "2", "3", "4", "5", "6", "9", "abc"}) {
+        both({type, span_start, std::string("at start ") + type});
+        both({type, "2024-03-01 00:00:01", std::string("after start ") + type});
+        both({type, "2024-03-01 18:00:00", std::string("evening ") + type});
+        both({type, span_end, std::string("at end ") + type});
+        both({type, "2024-03-02 00:00:01", std::string("after end ") + type});
+    }
+    in_both("COMMIT");
+
+    struct query_case {
+        const char* button;
+        int type;
+        const char* start;
+        const char* end;
+    };
+    const query_case cases[] = {
+        {"btn_error", 3, span_start, span_end},
+        {"btn_normal", 2, span_start, span_end},
+        {"btn_warn", 4, span_start, span_end},
+        {"btn_success", 1, span_start, span_end},
+        {"btn_lua", 6, "2024-03-01 00:00:01", "2024-03-01 18:00:00"},
+        {"btn_all", -1, span_start, span_end},
+        {"btn_all", -1, "2024-03-01 11:00:00", "2024-03-02 00:00:01"},
+        {"btn_error", 3, "2024-03-01 00:00:00", "2024-03-03 00:00:00"},
+        {"btn_normal", 2, "2025-01-01 00:00:00", "2025-01-02 00:00:00"},
+    };
+    auto viewer = open_viewer();
+    std::int32_t reference_last_id = 0;
+    int added = 0;
+    for (const query_case& c : cases) {
+        const std::string what = std::string(c.button) + " " + c.start + " .. " + c.end;
+        edit(*viewer, "dateTimeEdit_start")->setDateTime(QDateTime::fromString(c.start, "yyyy-MM-dd HH:mm:ss"));
+        edit(*viewer, "dateTimeEdit_end")->setDateTime(QDateTime::fromString(c.end, "yyyy-MM-dd HH:mm:ss"));
+        choose(*viewer, c.button);
+
+        std::string sql = "SELECT * FROM log WHERE 1=1";
+        if (c.type == -1)
+            reference.exec("UPDATE log SET flag = 1 WHERE flag = 0");
+        else
+            sql += " AND type = " + std::to_string(c.type);
+        sql += std::string(" AND create_at > '") + c.start + "' AND create_at < '" + c.end + "' LIMIT 1000";
+        std::vector<std::string> expected;
+        for (auto& row : reference.rows(sql)) {
+            expected.push_back(row["content"]);
+            reference_last_id = std::stoi(row["id"]);
+        }
+        ASSERT_EQ(expected, column(*viewer, 2)) << what;
+        EXPECT_EQ(reference.rows("SELECT id, flag FROM log ORDER BY id"),
+                  writer->rows("SELECT id, flag FROM log ORDER BY id"))
+            << what;
+
+        // New entries of several types, more than one poll takes of some.
+        in_both("BEGIN");
+        for (int n = 0; n < 130; ++n)
+            both({n % 2 ? "3" : "2", "2030-01-01 00:00:00", "new " + std::to_string(++added)});
+        both({"4", "2030-01-01 00:00:00", "new warning " + std::to_string(added)});
+        in_both("COMMIT");
+        std::string newest = "SELECT * FROM log WHERE 1=1 ";
+        if (c.type != -1)
+            newest += " AND type = " + std::to_string(c.type);
+        if (reference_last_id != 0)
+            newest += " AND id > " + std::to_string(reference_last_id);
+        newest += " ORDER BY id DESC LIMIT 100";
+        for (auto& row : reference.rows("SELECT * FROM (" + newest + ") sub ORDER BY id ASC;")) {
+            expected.push_back(row["content"]);
+            reference_last_id = std::stoi(row["id"]);
+        }
+        auto_refresh(*viewer)->setChecked(true);
+        poll(*viewer);
+        auto_refresh(*viewer)->setChecked(false);
+        EXPECT_EQ(expected, column(*viewer, 2)) << what << ", then a poll";
+    }
+}
+
+// Counts the batches of rows put into the table.
+struct insertions {
+    explicit insertions(QTableWidget* table)
+    {
+        QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, &receiver,
+                         [this](const QModelIndex&, int first, int last) { batches.push_back(last - first + 1); });
+    }
+    QObject receiver;
+    std::vector<int> batches;
+};
+
+TEST_F(log_viewer, a_query_superseded_by_a_newer_one_never_reaches_the_table_and_still_marks)
+{
+    writer->add_many(3000, 2, inside, "info ");
+    writer->add_many(5, 3, inside, "error ");
+    auto viewer = open_viewer();
+    choose(*viewer, "btn_warn");
+    insertions seen(table(*viewer));
+
+    // Three clicks before the event loop turns: whatever the worker made of
+    // the first two, only the last fills the table, and "全部" still marks.
+    button(*viewer, "btn_all")->click();
+    button(*viewer, "btn_warn")->click();
+    button(*viewer, "btn_error")->click();
+    settle(*viewer);
+    QTest::qWait(100);
+
+    EXPECT_EQ((std::vector<int>{5}), seen.batches);
+    EXPECT_EQ((std::vector<std::string>{"error 1", "error 2", "error 3", "error 4", "error 5"}), column(*viewer, 2));
+    EXPECT_EQ(0, writer->count("flag = 0"));
+
+    // "全部" answered (its marking is committed with its reading) but not yet
+    // taken in when "错误" is clicked: its answer arrives after the newer
+    // query was asked for and must not show.
+    choose(*viewer, "btn_warn");
+    writer->exec("UPDATE log SET flag = 0");
+    seen.batches.clear();
+    button(*viewer, "btn_all")->click();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (writer->count("flag = 0") != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(0, writer->count("flag = 0"));
+    button(*viewer, "btn_error")->click();
+    settle(*viewer);
+    QTest::qWait(100);
+    EXPECT_EQ((std::vector<int>{5}), seen.batches);
+    EXPECT_EQ(5u, column(*viewer, 2).size());
+}
+
+TEST_F(log_viewer, a_poll_on_its_way_when_a_query_starts_is_dropped)
+{
+    writer->add({"3", inside, "the error"});
+    auto viewer = open_viewer();
+    select(*viewer);
+    writer->add_many(150, 2, "2030-01-01 00:00:00", "new ");
+    auto_refresh(*viewer)->setChecked(true);
+    insertions seen(table(*viewer));
+
+    viewer->poll_new_rows();
+    choose(*viewer, "btn_error");
+    QTest::qWait(100);
+
+    EXPECT_EQ((std::vector<int>{1}), seen.batches);
+    EXPECT_EQ((std::vector<std::string>{"the error"}), column(*viewer, 2));
+    // The next poll starts from the error shown, not from the dropped rows.
+    writer->add({"3", "2030-01-01 00:00:01", "a new error"});
+    poll(*viewer);
+    EXPECT_EQ((std::vector<std::string>{"the error", "a new error"}), column(*viewer, 2));
+}
+
+class log_viewer_large : public log_viewer {
+protected:
+    // Enough entries that marking and reading take a while: 200,000, every
+    // 20th an unseen error.
+    void SetUp() override
+    {
+        log_viewer::SetUp();
+        ASSERT_TRUE(writer->exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200000) "
+                                 "INSERT INTO log (type, flag, content, create_at) SELECT "
+                                 "CASE WHEN x % 20 = 0 THEN 3 ELSE 2 END, CASE WHEN x % 20 = 0 THEN 0 ELSE 1 END, "
+                                 "'entry ' || x, '" + std::string(inside) + "' FROM n"));
+    }
+};
+
+TEST_F(log_viewer_large, destroying_the_viewer_during_a_query_is_safe_and_completes_a_marking)
+{
+    struct close_case {
+        const char* button;
+        int unseen_after;
+    };
+    for (const close_case c : {close_case{"btn_all", 0}, close_case{"btn_error", 10000}}) {
+        {
+            auto viewer = open_viewer();
+            choose(*viewer, "btn_warn");
+            ASSERT_EQ(10000, writer->count("flag = 0"));
+            auto_refresh(*viewer)->setChecked(true);
+            viewer->poll_new_rows();
+            button(*viewer, c.button)->click();
+        }
+        // Answers queued for the destroyed viewer must not arrive.
+        QTest::qWait(200);
+        EXPECT_EQ(c.unseen_after, writer->count("flag = 0")) << c.button;
+        writer->exec("UPDATE log SET flag = 0 WHERE type = 3");
+    }
+}
+
+TEST_F(log_viewer_large, closing_the_open_viewer_during_its_first_query_returns_and_marks)
+{
+    QWidget main_window;
+    test_support::on_next_modal([&](QWidget* modal) {
+        QTest::mouseClick(button(*modal, "btn_close"), Qt::LeftButton);
+    });
+    website_dialog_log::open_for(site->id, &main_window);
+    QTest::qWait(200);
     EXPECT_EQ(0, writer->count("flag = 0"));
 }
 

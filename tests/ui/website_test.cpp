@@ -4,6 +4,7 @@
 
 #include "tests/ui/site_list_home.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -90,12 +91,53 @@ TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_li
     ASSERT_EQ(count_text(), count_line(2, 2));
 
     ASSERT_TRUE(site->start()) << site->last_error();
-    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::seconds(2))) << count_text().toStdString();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
     EXPECT_TRUE(status_switch(0)->property("started").toBool());
+
+    EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(site->cached_pid.load()), SIGKILL), 0);
     EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 2); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
     EXPECT_FALSE(status_switch(0)->property("started").toBool());
+    EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_close.png"));
+}
+
+// Counts the style changes a widget goes through.
+class style_changes : public QObject {
+public:
+    explicit style_changes(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+// A restyled switch repaints the window through its shadow; an idle list
+// restyles nothing, and a change restyles only its own row.
+TEST_F(site_list, the_status_refresh_restyles_only_rows_whose_state_changed)
+{
+    install_engine();
+    const auto alpha = make_plain_site("alpha");
+    make_plain_site("beta");
+    ASSERT_TRUE(alpha->start()) << alpha->last_error();
+    ASSERT_TRUE(wait_until([&] { return alpha->is_running(); }, std::chrono::milliseconds(5000)));
+    page().reload_list();
+    style_changes alpha_row(status_switch(0));
+    style_changes beta_row(status_switch(1));
+    // Two or three refreshes of the page's own timer.
+    QTest::qWait(2500);
+    EXPECT_EQ(0, alpha_row.count);
+    EXPECT_EQ(0, beta_row.count);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(alpha->cached_pid.load()), SIGKILL), 0);
+    EXPECT_TRUE(wait_until([&] { return !status_switch(0)->property("started").toBool(); }, std::chrono::milliseconds(2000)));
+    EXPECT_GT(alpha_row.count, 0);
+    EXPECT_EQ(0, beta_row.count);
 }
 
 TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)

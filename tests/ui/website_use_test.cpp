@@ -92,19 +92,21 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     ASSERT_TRUE(wait_until([&] {
         registry().monitor_pass();
         return !site->keep_running;
-    }, std::chrono::seconds(30)));
+    }, std::chrono::milliseconds(30000)));
     const auto given_up = test_support::stand_in_launches(site->config_dir()).size();
     EXPECT_EQ(given_up, 6u);
 
     // The status refresh shows it within its second.
-    ASSERT_TRUE(wait_until([&] { return failure->isVisibleTo(cell(0)); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(wait_until([&] { return failure->isVisibleTo(cell(0)); }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(failure->text(), QStringLiteral("启动失败"));
     EXPECT_EQ(failure->toolTip(), QStringLiteral("启动失败：lua: init.lua:3: syntax error"));
     EXPECT_EQ(status_switch(0)->toolTip(), failure->toolTip());
     EXPECT_FALSE(started(0));
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
-    EXPECT_EQ(test_support::stand_in_launches(site->config_dir()).size(), given_up + 1);
+    // The stand-in records its start itself, a moment after the launch.
+    EXPECT_TRUE(wait_until(
+        [&] { return test_support::stand_in_launches(site->config_dir()).size() == given_up + 1; }, std::chrono::milliseconds(5000)));
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
     EXPECT_EQ(site->failure(), "");
     EXPECT_TRUE(site->keep_running);

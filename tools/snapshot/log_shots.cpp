@@ -88,6 +88,8 @@ bool shoot_log_viewer(const QDir& out, int site_id)
     website_dialog_log viewer(nullptr);
     viewer.site = website_manager::instance()->find(site_id);
     viewer.on_btn_select_clicked();
+    if (!wait_for([&viewer] { return !viewer.querying(); }, 10000))
+        return false;
     viewer.show();
     QApplication::processEvents();
     return save_shot(viewer.grab(), out, QStringLiteral("log_viewer"));
