@@ -106,7 +106,7 @@ TEST_F(installers, a_package_with_the_engine_is_installed_executable_with_its_ve
     const std::uint32_t modes[] = {0100755, 0100644, 0};
     for (const std::uint32_t mode : modes) {
         ASSERT_EQ(start_engine_install(manager), engine_install_start::ready);
-        ASSERT_TRUE(install_engine_package({QStringLiteral(" 2.0 beta\r\n"), bytes(zip_archive({engine_entry(mode)}))}));
+        ASSERT_TRUE(install_engine_package({QStringLiteral(" 2.0 beta\r\n"), bytes(zip_archive({engine_entry(mode)})), {}}));
         const QFileInfo engine(QString::fromStdString(core("velquin.exe")));
         EXPECT_TRUE(engine.permissions() & QFileDevice::ExeOwner) << mode;
         EXPECT_EQ(read_file(".velquin/core/velquin.exe"), engine_entry(0).data) << mode;
@@ -125,9 +125,9 @@ TEST_F(installers, a_package_that_fails_leaves_an_empty_core)
     };
     const failure failures[] = {
         {"nothing fetched", {}},
-        {"empty version", {QString(), bytes(zip_archive({engine_entry(0100755)}))}},
-        {"no zip archive", {"2.0", QByteArray(4096, 'x')}},
-        {"no engine in it", {"2.0", bytes(zip_archive({{"readme.txt", std::string(2000, 'r'), true}}))}},
+        {"empty version", {QString(), bytes(zip_archive({engine_entry(0100755)})), {}}},
+        {"no zip archive", {"2.0", QByteArray(4096, 'x'), {}}},
+        {"no engine in it", {"2.0", bytes(zip_archive({{"readme.txt", std::string(2000, 'r'), true}})), {}}},
     };
     for (const failure& f : failures) {
         ASSERT_EQ(start_engine_install(manager), engine_install_start::ready);

@@ -83,8 +83,9 @@ TEST(http_progress, reaches_the_total_in_order_at_most_once_per_interval)
                 continue;
             EXPECT_GT(reports[i].received, reports[i - 1].received);
             // Only the last report may follow its predecessor sooner.
-            if (i + 1 < reports.size())
+            if (i + 1 < reports.size()) {
                 EXPECT_GE(reports[i].at_ms - reports[i - 1].at_ms, 100u) << "report " << i;
+            }
         }
     }
 }
@@ -181,8 +182,9 @@ TEST(http_limits, bodies_over_the_limit_are_refused_and_the_rest_arrive)
         }
         EXPECT_EQ(client.last_error(), "response body over the limit of 1000000 bytes");
         EXPECT_LE(client.body().length(), limit);
-        if (c.body.empty())
+        if (c.body.empty()) {
             EXPECT_EQ(client.body().length(), 0u);
+        }
     }
 }
 

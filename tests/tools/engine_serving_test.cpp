@@ -117,8 +117,9 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
         const std::string answer =
             raw_exchange(port, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: demo.test");
         EXPECT_EQ(0u, answer.rfind(c.status_line, 0)) << c.target << "\n" << answer;
-        if (c.location)
+        if (c.location) {
             EXPECT_NE(std::string::npos, answer.find(c.location)) << c.target << "\n" << answer;
+        }
         EXPECT_EQ(std::string::npos, answer.find("top secret")) << c.target;
     }
 }

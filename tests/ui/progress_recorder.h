@@ -48,8 +48,9 @@ inline void expect_complete_progress(const std::vector<progress_step>& steps, qi
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_TRUE(steps[i].on_ui_thread) << i;
         EXPECT_EQ(steps[i].total, total) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(steps[i].received, steps[i - 1].received) << i;
+        }
     }
     EXPECT_EQ(steps.back().received, size);
     EXPECT_EQ(steps.back().text, last_text);
