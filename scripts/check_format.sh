@@ -3,7 +3,7 @@
 #   scripts/check_format.sh          lists the files that differ, exits 1 if any
 #   scripts/check_format.sh --fix    rewrites them in place
 # Files are those git tracks (plus new ones not ignored), so that a merge can
-# be checked and fixed in one run; the paths in `excluded` are left alone.
+# be checked and fixed in one run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -18,16 +18,10 @@ esac
 clang_format="${CLANG_FORMAT:-clang-format}"
 command -v "$clang_format" >/dev/null || { echo "check_format: $clang_format not found (scripts/install_deps.sh installs it)" >&2; exit 2; }
 
-# Rewritten elsewhere at the moment; taken in once that work has landed.
-excluded=(tools/engine/)
-
 mapfile -d '' files < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' | sort -z)
 existing=()
 for f in "${files[@]}"; do
   [ -f "$f" ] || continue
-  for e in "${excluded[@]}"; do
-    [[ "$f" == "$e"* ]] && continue 2
-  done
   existing+=("$f")
 done
 
