@@ -32,9 +32,21 @@ constexpr const char* on = "1";
 constexpr const char* off = "0";
 
 // The section of one bound domain.
-inline QString domain_port(const QString& domain) { return domain + QStringLiteral("/port"); }
-inline QString domain_https(const QString& domain) { return domain + QStringLiteral("/https"); }
-inline QString domain_ssl_key(const QString& domain) { return domain + QStringLiteral("/ssl_key"); }
-inline QString domain_ssl_pem(const QString& domain) { return domain + QStringLiteral("/ssl_pem"); }
+inline QString domain_port(const QString& domain)
+{
+    return domain + QStringLiteral("/port");
+}
+inline QString domain_https(const QString& domain)
+{
+    return domain + QStringLiteral("/https");
+}
+inline QString domain_ssl_key(const QString& domain)
+{
+    return domain + QStringLiteral("/ssl_key");
+}
+inline QString domain_ssl_pem(const QString& domain)
+{
+    return domain + QStringLiteral("/ssl_pem");
+}
 
 } // namespace config_key

@@ -28,8 +28,7 @@ int count_unseen_errors(const std::string& database_path)
 
 console_error_count::console_error_count(std::function<void(int)> deliver)
     : deliver_(std::move(deliver)), thread_(&console_error_count::run, this)
-{
-}
+{}
 
 console_error_count::~console_error_count()
 {

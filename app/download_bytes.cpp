@@ -35,13 +35,12 @@ package_download download_package(tarn::http_client& client, const std::string& 
     client.set_progress_callback(progress);
     // A QByteArray holds less than 2 GiB, and the body and its copy are in
     // memory at once: no package is taken over 1 GiB.
-    result.bytes =
-        download_bytes(client, url, download_server::min_archive_bytes, download_server::max_archive_bytes);
+    result.bytes = download_bytes(client, url, download_server::min_archive_bytes, download_server::max_archive_bytes);
     client.set_progress_callback(nullptr);
     if (result.bytes.isEmpty())
         return result;
-    const std::string mismatch = tarn::download_mismatch(result.bytes.constData(),
-                                                         static_cast<std::uint64_t>(result.bytes.size()), expected);
+    const std::string mismatch =
+        tarn::download_mismatch(result.bytes.constData(), static_cast<std::uint64_t>(result.bytes.size()), expected);
     if (!mismatch.empty()) {
         result.bytes.clear();
         result.refusal = QString::fromStdString(mismatch);

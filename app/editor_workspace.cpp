@@ -82,5 +82,5 @@ workspace_update update_workspace_library(const std::string& site_dir, const std
                                              tarn::local_to_utf8(local_install_dir),
                                              tarn::local_to_utf8(data_root + "/core/module"), local_install_dir));
     return tarn::write_all_atomic(path, settings.to_text(true)) ? workspace_update::written
-                                                                 : workspace_update::not_written;
+                                                                : workspace_update::not_written;
 }

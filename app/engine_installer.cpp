@@ -88,8 +88,7 @@ bool install_engine_package(const engine_package& package)
     if (package.version.isEmpty())
         return false;
     const std::string core = engine_core_dir();
-    const bool installed = unzip_bytes(package.bytes, core) == 0
-        && tarn::file_exists(core + engine_file)
+    const bool installed = unzip_bytes(package.bytes, core) == 0 && tarn::file_exists(core + engine_file)
         && tarn::write_all_atomic(core + version_file, package.version.toStdString());
     if (!installed) {
         // What was unpacked is worth nothing in the trash.

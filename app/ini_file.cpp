@@ -57,6 +57,5 @@ bool ini_save(const QString& path, const config_map& map)
         }
         text += pieces[1] + "=" + entry.value() + "\n";
     }
-    return tarn::write_all_atomic(tarn::utf8_to_local(path.toUtf8().toStdString()),
-                                  text.toUtf8().toStdString());
+    return tarn::write_all_atomic(tarn::utf8_to_local(path.toUtf8().toStdString()), text.toUtf8().toStdString());
 }

@@ -4,9 +4,9 @@
 #include "tools/download_server/tree_server.h"
 
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 

@@ -12,14 +12,14 @@ class json;
 }
 
 struct module_entry {
-    std::string group;    // the catalogue member it was listed under
-    std::string id;       // decimal; names the install directory
+    std::string group; // the catalogue member it was listed under
+    std::string id;    // decimal; names the install directory
     QString name;
     QString desc;
     QString extra;
-    std::string icon;     // absolute URL of the icon image
-    std::string doc;      // absolute URL of the documentation
-    std::string download; // absolute URL of the zip archive ("download" -> "win64")
+    std::string icon;                   // absolute URL of the icon image
+    std::string doc;                    // absolute URL of the documentation
+    std::string download;               // absolute URL of the zip archive ("download" -> "win64")
     tarn::download_expectation package; // the archive's published "sha256" and "size"
 };
 

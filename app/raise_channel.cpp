@@ -1,6 +1,5 @@
 #include "app/raise_channel.h"
 
-
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -14,11 +14,9 @@ public:
     static constexpr int default_burst = 5;
     static constexpr std::chrono::seconds default_interval{60};
 
-    explicit restart_limit(int burst = default_burst,
-                           clock::duration interval = default_interval)
+    explicit restart_limit(int burst = default_burst, clock::duration interval = default_interval)
         : burst_(burst), interval_(interval)
-    {
-    }
+    {}
 
     // Counts a restart at `now` and answers true, unless `burst` restarts
     // lie within `interval` before `now`: then false, and nothing is counted.

@@ -173,7 +173,8 @@ site_name_check check_site_name(const QString& name, website_manager& registry)
     // Only a warning: the name is accepted all the same.
     const bool special = has_special_character(name);
     if (special)
-        check.warning = rule_message{QStringLiteral("网站名称含有特殊字符"), QStringLiteral("含有特殊字符的将无法创建目录")};
+        check.warning =
+            rule_message{QStringLiteral("网站名称含有特殊字符"), QStringLiteral("含有特殊字符的将无法创建目录")};
     if (name.isEmpty()) {
         check.failure = fail(QStringLiteral("网站名称不可为空"));
         return check;

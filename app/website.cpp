@@ -120,8 +120,7 @@ QString website::text_log_path(std::time_t when)
     const config_map config = cached_config();
     if (config.value(config_key::log_enable) != config_key::on)
         return {};
-    const std::string file_name =
-        tarn::format_time(config.value(config_key::log_name).toUtf8().toStdString(), when);
+    const std::string file_name = tarn::format_time(config.value(config_key::log_name).toUtf8().toStdString(), when);
     return config.value(config_key::log_dir) + "/" + QString::fromUtf8(file_name.c_str());
 }
 

@@ -35,8 +35,8 @@ engine_line newest_error_entry(const std::string& path)
         || rows.empty())
         return entry;
     entry.text = rows.front()["content"];
-    const QDateTime at = QDateTime::fromString(QString::fromStdString(rows.front()["create_at"]),
-                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime at =
+        QDateTime::fromString(QString::fromStdString(rows.front()["create_at"]), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     entry.written = at.isValid() ? static_cast<std::time_t>(at.toSecsSinceEpoch()) : 0;
     return entry;
 }
@@ -67,9 +67,9 @@ void website::restart(clock::time_point now)
         }
         if (reason.empty())
             reason = exit_reason();
-        append_manager_line(config_dir(), "gave up after " + std::to_string(restart_limit::default_burst)
-                                              + " restarts in "
-                                              + std::to_string(restart_limit::default_interval.count()) + " s");
+        append_manager_line(config_dir(),
+                            "gave up after " + std::to_string(restart_limit::default_burst) + " restarts in "
+                                + std::to_string(restart_limit::default_interval.count()) + " s");
         fail(reason);
         return;
     }

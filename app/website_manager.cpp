@@ -67,8 +67,7 @@ bool website_manager::rename(std::int32_t id, const QString& name)
         set_last_error("未找到该网站,请重启网站管理器后重试。");
         return false;
     }
-    registry_database().exec_bound("UPDATE websites SET name = ? WHERE id = " + std::to_string(id),
-                                   {utf8(name)});
+    registry_database().exec_bound("UPDATE websites SET name = ? WHERE id = " + std::to_string(id), {utf8(name)});
     site->name = name;
     return true;
 }

@@ -20,9 +20,7 @@
 #include <memory>
 #include <mutex>
 
-class website_manager final : private tarn::ithread,
-                        public tarn::singleton<website_manager>,
-                        public tarn::error_base {
+class website_manager final : private tarn::ithread, public tarn::singleton<website_manager>, public tarn::error_base {
 public:
     using site_map_type = std::map<std::int32_t, std::shared_ptr<entity::website>>;
 

@@ -45,8 +45,8 @@ int listen_loopback(int& port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(fd, 8) != 0) {
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(fd, 8) != 0) {
         std::perror("listen");
         std::exit(1);
     }
@@ -73,8 +73,8 @@ bool send_all(int fd, const char* data, std::size_t size)
     std::vector<char> block(block_size);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>('a' + i % 26);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+        + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
     for (;;) {
         const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
@@ -147,8 +147,8 @@ double bare_run(int port, std::uint64_t size)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     const std::string request = "GET /body HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        !send_all(fd, request.data(), request.size())) {
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || !send_all(fd, request.data(), request.size())) {
         std::perror("bare connect");
         return -1;
     }
@@ -268,10 +268,10 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs && !failed; ++run) {
         for (int turn = 0; turn < contenders && !failed; ++turn) {
             const int who = (run + turn) % contenders;
-            const double seconds = who == 0   ? client_run(url, size)
-                                   : who == 1 ? curl_run(url, size, "/dev/null")
-                                   : who == 2 ? curl_run(url, size, output_file)
-                                              : bare_run_apart(port, size);
+            const double seconds = who == 0 ? client_run(url, size)
+                : who == 1                  ? curl_run(url, size, "/dev/null")
+                : who == 2                  ? curl_run(url, size, output_file)
+                                            : bare_run_apart(port, size);
             failed = seconds < 0;
             seconds_of[who].push_back(seconds);
             std::printf("  run %d %-14s %7.3f s  %8.1f MiB/s\n", run + 1, names[who].c_str(), seconds,
@@ -288,9 +288,10 @@ int main(int argc, char** argv)
     const double curl_rate = static_cast<double>(mib) / median(seconds_of[1]);
     const double curl_file_rate = static_cast<double>(mib) / median(seconds_of[2]);
     const double bare_rate = static_cast<double>(mib) / median(seconds_of[3]);
-    std::printf("median client %.1f MiB/s, curl %.1f MiB/s (ratio %.2f), curl to a file in %s %.1f MiB/s (ratio %.2f)\n",
-                client_rate, curl_rate, client_rate / curl_rate, file_directory.c_str(), curl_file_rate,
-                client_rate / curl_file_rate);
+    std::printf(
+        "median client %.1f MiB/s, curl %.1f MiB/s (ratio %.2f), curl to a file in %s %.1f MiB/s (ratio %.2f)\n",
+        client_rate, curl_rate, client_rate / curl_rate, file_directory.c_str(), curl_file_rate,
+        client_rate / curl_file_rate);
     std::printf("median bare receive into fresh storage %.1f MiB/s (client ratio %.2f, curl ratio %.2f)\n", bare_rate,
                 client_rate / bare_rate, bare_rate / curl_rate);
     const double peak_mib = static_cast<double>(peak_rss_kib()) / 1024;

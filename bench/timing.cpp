@@ -33,9 +33,7 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-report::report(int label_width, int figure_width) : label_width_(label_width), figure_width_(figure_width)
-{
-}
+report::report(int label_width, int figure_width) : label_width_(label_width), figure_width_(figure_width) {}
 
 void report::operator()(const char* what, std::vector<double> times) const
 {

@@ -4,8 +4,8 @@
 //
 // usage: bench_zip_extract [runs (default 5)] [work directory (default $TMPDIR or /tmp)]
 
-#include "bench/timing.h"
 #include "tarn/zip_extract.h"
+#include "bench/timing.h"
 #include "tests/support/zip_builder.h"
 
 #include <spawn.h>
@@ -49,7 +49,8 @@ std::vector<test_support::zip_entry> make_entries()
     std::vector<test_support::zip_entry> entries(entry_count);
     for (int i = 0; i < entry_count; ++i) {
         auto& entry = entries[static_cast<std::size_t>(i)];
-        entry.name = "pkg" + std::to_string(i % 50) + "/part" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".lua";
+        entry.name =
+            "pkg" + std::to_string(i % 50) + "/part" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".lua";
         const std::size_t size = average_size / 10 + random() % (average_size * 18 / 10);
         entry.data.reserve(size + 16);
         while (entry.data.size() < size) {
@@ -157,11 +158,10 @@ int main(int argc, char** argv)
     std::size_t theirs_files = 0;
     const auto ours_bytes = bytes_below(ours_dir, ours_files);
     const auto theirs_bytes = bytes_below(theirs_dir, theirs_files);
-    std::printf("archive: %d entries, %.1f MB; unpacked: %zu files, %.1f MB (unzip: %zu files, %.1f MB)\n",
-                entry_count, fs::file_size(archive) / 1e6, ours_files, ours_bytes / 1e6, theirs_files,
-                theirs_bytes / 1e6);
-    std::printf("median of %d runs: tarn::zip_extract %.3f s, unzip -o -q %.3f s, ratio %.3f\n", runs,
-                median(ours), median(theirs), median(ours) / median(theirs));
+    std::printf("archive: %d entries, %.1f MB; unpacked: %zu files, %.1f MB (unzip: %zu files, %.1f MB)\n", entry_count,
+                fs::file_size(archive) / 1e6, ours_files, ours_bytes / 1e6, theirs_files, theirs_bytes / 1e6);
+    std::printf("median of %d runs: tarn::zip_extract %.3f s, unzip -o -q %.3f s, ratio %.3f\n", runs, median(ours),
+                median(theirs), median(ours) / median(theirs));
     fs::remove_all(work);
     return ours_files == theirs_files && ours_bytes == theirs_bytes ? 0 : 1;
 }

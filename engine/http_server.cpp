@@ -37,10 +37,10 @@ using namespace std::chrono_literals;
 namespace engine {
 namespace {
 
-constexpr auto idle_timeout = 60s;     // a kept-alive connection waiting for its next request
-constexpr auto request_timeout = 30s;  // reading a request, running its page
+constexpr auto idle_timeout = 60s;    // a kept-alive connection waiting for its next request
+constexpr auto request_timeout = 30s; // reading a request, running its page
 constexpr std::size_t header_limit = 16 * 1024;
-constexpr std::size_t form_allowance = 64 * 1024; // bodies that are no upload, multipart framing
+constexpr std::size_t form_allowance = 64 * 1024;      // bodies that are no upload, multipart framing
 constexpr std::uint64_t inline_file_limit = 64 * 1024; // smaller files go out with the headers
 constexpr std::size_t chunk_size = 64 * 1024;
 
@@ -131,7 +131,7 @@ std::string status_line(int status)
 struct port_entry {
     int port = 0;
     std::vector<const domain_settings*> domains;
-    std::shared_ptr<ssl::context> tls; // the port speaks TLS when set
+    std::shared_ptr<ssl::context> tls;                            // the port speaks TLS when set
     std::map<std::string, std::shared_ptr<ssl::context>> by_name; // lower-case domain -> its certificate
     std::unique_ptr<tcp::acceptor> acceptor;
 };
@@ -153,17 +153,15 @@ int select_certificate(SSL* ssl, int*, void* arg)
 
 struct http_server::impl {
     impl(const site_settings& s, site_log& l, fs::path core_dir)
-        : site(s)
-        , log(l)
-        , io_threads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
-        , pool(s, l, std::move(core_dir),
-               [this](std::chrono::milliseconds delay, std::function<void()> wake) {
-                   auto timer = std::make_shared<asio::steady_timer>(ioc, delay);
-                   timer->async_wait([timer, wake = std::move(wake)](error_code) { wake(); });
-               },
-               io_threads * 4)
-    {
-    }
+        : site(s), log(l), io_threads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
+          pool(
+              s, l, std::move(core_dir),
+              [this](std::chrono::milliseconds delay, std::function<void()> wake) {
+                  auto timer = std::make_shared<asio::steady_timer>(ioc, delay);
+                  timer->async_wait([timer, wake = std::move(wake)](error_code) { wake(); });
+              },
+              io_threads * 4)
+    {}
 
     const site_settings& site;
     site_log& log;
@@ -184,16 +182,13 @@ namespace {
 // One client connection over `Stream` (TCP, or TLS over TCP): requests one
 // after another, each answered before the next is read. All its handlers run
 // on the connection's strand.
-template <class Stream> class connection : public std::enable_shared_from_this<connection<Stream>> {
+template <class Stream>
+class connection : public std::enable_shared_from_this<connection<Stream>> {
 public:
     connection(http_server::impl& server, const port_entry& port, Stream stream, std::string remote)
-        : server_(server)
-        , port_(port)
-        , stream_(std::move(stream))
-        , timer_(stream_.get_executor())
-        , remote_(std::move(remote))
-    {
-    }
+        : server_(server), port_(port), stream_(std::move(stream)), timer_(stream_.get_executor()),
+          remote_(std::move(remote))
+    {}
 
     void start()
     {
@@ -221,9 +216,7 @@ private:
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         beast::get_lowest_layer(stream_).expires_after(idle_timeout);
         http::async_read_header(stream_, buffer_, *parser_,
-                                [self = this->shared_from_this()](error_code ec, std::size_t) {
-                                    self->on_header(ec);
-                                });
+                                [self = this->shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
     }
 
     void on_header(error_code ec)
@@ -261,8 +254,7 @@ private:
         beast::get_lowest_layer(stream_).expires_after(request_timeout);
         http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
             if (ec == http::error::body_limit)
-                return self->send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"),
-                                  true);
+                return self->send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"), true);
             if (ec == beast::error::timeout)
                 return self->send(text_reply(408, "408 Request Timeout", "the body came too slowly"), true);
             if (ec)
@@ -328,8 +320,8 @@ private:
     void not_found(const std::string& path)
     {
         const site_settings& site = server_.site;
-        const auto page = site.default_404.empty() ? std::nullopt
-                                                   : tools::confined_path(site.web_root, "/" + site.default_404);
+        const auto page =
+            site.default_404.empty() ? std::nullopt : tools::confined_path(site.web_root, "/" + site.default_404);
         std::error_code ec;
         if (page && fs::is_regular_file(*page, ec)) {
             if (is_lua(*page))
@@ -503,9 +495,9 @@ private:
         job_->cancelled = true;
         const std::string script = job_->script.string();
         job_.reset();
-        finish_page(text_reply(504, "504 Gateway Timeout",
-                               "the page " + script + " took longer than "
-                                   + std::to_string(request_timeout.count()) + " s"));
+        finish_page(
+            text_reply(504, "504 Gateway Timeout",
+                       "the page " + script + " took longer than " + std::to_string(request_timeout.count()) + " s"));
     }
 
     void finish_page(reply r)
@@ -557,8 +549,7 @@ private:
         }
         beast::get_lowest_layer(stream_).expires_after(request_timeout);
         const std::array<asio::const_buffer, 2> buffers{
-            asio::buffer(head_),
-            with_body && reply_.fd < 0 ? asio::buffer(reply_.body) : asio::const_buffer()};
+            asio::buffer(head_), with_body && reply_.fd < 0 ? asio::buffer(reply_.body) : asio::const_buffer()};
         asio::async_write(stream_, buffers, [self = this->shared_from_this(), with_body](error_code ec, std::size_t) {
             if (ec)
                 return self->close_now();
@@ -610,11 +601,12 @@ private:
             reply_.offset += static_cast<std::uint64_t>(n);
             reply_.length -= static_cast<std::uint64_t>(n);
             beast::get_lowest_layer(stream_).expires_after(request_timeout);
-            asio::async_write(stream_, asio::buffer(chunk_), [self = this->shared_from_this()](error_code ec, std::size_t) {
-                if (ec)
-                    return self->close_now();
-                self->send_file();
-            });
+            asio::async_write(stream_, asio::buffer(chunk_),
+                              [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                  if (ec)
+                                      return self->close_now();
+                                  self->send_file();
+                              });
         }
     }
 
@@ -649,12 +641,12 @@ private:
     {
         chunk_.resize(chunk_size);
         beast::get_lowest_layer(stream_).expires_at(drain_);
-        beast::get_lowest_layer(stream_).async_read_some(
-            asio::buffer(chunk_), [self = this->shared_from_this()](error_code ec, std::size_t) {
-                if (ec)
-                    return self->close_now();
-                self->drain();
-            });
+        beast::get_lowest_layer(stream_).async_read_some(asio::buffer(chunk_),
+                                                         [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                                             if (ec)
+                                                                 return self->close_now();
+                                                             self->drain();
+                                                         });
     }
 
     void close_now()
@@ -678,8 +670,8 @@ private:
     std::string head_;
     std::string chunk_;
     reply reply_;
-    std::shared_ptr<page_job> job_;      // the page running for this request
-    std::optional<reply> pending_;       // its answer, waiting for the watch to end
+    std::shared_ptr<page_job> job_; // the page running for this request
+    std::optional<reply> pending_;  // its answer, waiting for the watch to end
     bool watching_ = false;
     std::chrono::steady_clock::time_point drain_;
 };
@@ -746,8 +738,7 @@ void http_server::impl::accept(port_entry& port)
                     std::move(remote))
                     ->start();
             else
-                std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)),
-                                                   std::move(remote))
+                std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)), std::move(remote))
                     ->start();
         }
         accept(port);
@@ -756,8 +747,7 @@ void http_server::impl::accept(port_entry& port)
 
 http_server::http_server(const site_settings& site, site_log& log, fs::path core_dir)
     : impl_(std::make_unique<impl>(site, log, std::move(core_dir)))
-{
-}
+{}
 
 http_server::~http_server()
 {
@@ -823,8 +813,7 @@ std::vector<std::string> http_server::addresses() const
 {
     std::vector<std::string> list;
     for (const auto& domain : impl_->site.domains)
-        list.push_back((domain.https ? "https://" : "http://") + domain.name + ":" + std::to_string(domain.port)
-                       + "/");
+        list.push_back((domain.https ? "https://" : "http://") + domain.name + ":" + std::to_string(domain.port) + "/");
     return list;
 }
 

@@ -197,8 +197,11 @@ struct lua_api {
             if (!lua_stringtonumber(state, text.c_str()))
                 lua_pushnil(state);
             break;
-        case 'b': lua_pushboolean(state, text == "1"); break;
-        default: lua_pushlstring(state, text.data(), text.size());
+        case 'b':
+            lua_pushboolean(state, text == "1");
+            break;
+        default:
+            lua_pushlstring(state, text.data(), text.size());
         }
         return 1;
     }
@@ -209,11 +212,19 @@ struct lua_api {
         std::string value;
         switch (lua_type(state, 2)) {
         case LUA_TNIL:
-        case LUA_TNONE: break;
-        case LUA_TNUMBER: value = std::string("n") + luaL_tolstring(state, 2, nullptr); break;
-        case LUA_TBOOLEAN: value = lua_toboolean(state, 2) ? "b1" : "b0"; break;
-        case LUA_TSTRING: value = std::string("s") + lua_tostring(state, 2); break;
-        default: return luaL_error(state, "a session value is a string, a number or a boolean");
+        case LUA_TNONE:
+            break;
+        case LUA_TNUMBER:
+            value = std::string("n") + luaL_tolstring(state, 2, nullptr);
+            break;
+        case LUA_TBOOLEAN:
+            value = lua_toboolean(state, 2) ? "b1" : "b0";
+            break;
+        case LUA_TSTRING:
+            value = std::string("s") + lua_tostring(state, 2);
+            break;
+        default:
+            return luaL_error(state, "a session value is a string, a number or a boolean");
         }
         auto& page = live_session(state);
         if (value.empty())
@@ -275,11 +286,8 @@ struct lua_api {
 };
 
 lua_pool::lua_pool(const site_settings& site, site_log& log, fs::path core_dir, timer_function timer, int workers)
-    : site_(site)
-    , log_(log)
-    , core_dir_(std::move(core_dir))
-    , timer_(std::move(timer))
-    , sessions_(site.session_dir, site.session_timeout_sec)
+    : site_(site), log_(log), core_dir_(std::move(core_dir)), timer_(std::move(timer)),
+      sessions_(site.session_dir, site.session_timeout_sec)
 {
     for (int i = 0; i < std::max(1, workers); ++i)
         workers_.push_back(std::make_unique<worker>());
@@ -642,15 +650,15 @@ void lua_pool::finish_session(running_page& page, page_response& response)
     if (page.session_destroyed) {
         sessions_.remove(page.job->request.session_id);
         if (!page.session)
-            response.headers.emplace_back("Set-Cookie",
-                                          std::string(session_cookie) + "=; Path=/; Max-Age=0" + secure);
+            response.headers.emplace_back("Set-Cookie", std::string(session_cookie) + "=; Path=/; Max-Age=0" + secure);
     }
     if (!page.session)
         return;
     if (!sessions_.save(page.session_id, *page.session))
         log_.write(log_type::error, "cannot save the session in " + site_.session_dir.string());
     if (page.session_new)
-        response.headers.emplace_back("Set-Cookie", std::string(session_cookie) + "=" + page.session_id
+        response.headers.emplace_back("Set-Cookie",
+                                      std::string(session_cookie) + "=" + page.session_id
                                           + "; Path=/; HttpOnly; SameSite=Lax" + secure);
 }
 

@@ -31,7 +31,7 @@ struct page_request {
     std::string scheme; // "http" or "https"
     field_list headers; // names in lower case
     field_list query;
-    field_list form;    // url-encoded or multipart fields
+    field_list form; // url-encoded or multipart fields
     std::vector<uploaded_file> files;
     std::string session_id; // from the cookie, not yet checked
 };

@@ -67,10 +67,8 @@ std::optional<header> read_header(std::istream& in)
 } // namespace
 
 session_store::session_store(fs::path dir, long default_timeout_sec)
-    : dir_(std::move(dir))
-    , default_timeout_(default_timeout_sec)
-{
-}
+    : dir_(std::move(dir)), default_timeout_(default_timeout_sec)
+{}
 
 fs::path session_store::file_of(const std::string& id) const
 {
@@ -109,8 +107,8 @@ bool session_store::save(const std::string& id, const session_data& data) const
     std::error_code ec;
     fs::create_directories(dir_, ec);
     const std::time_t expires = data.timeout_sec > 0 ? std::time(nullptr) + data.timeout_sec : 0;
-    std::string text = std::string(magic) + "\nexpires " + std::to_string(expires)
-        + "\ntimeout " + std::to_string(data.timeout_sec) + "\n";
+    std::string text = std::string(magic) + "\nexpires " + std::to_string(expires) + "\ntimeout "
+        + std::to_string(data.timeout_sec) + "\n";
     for (const auto& [name, value] : data.values)
         text += escaped(name) + "\t" + escaped(value) + "\n";
     return tools::replace_file(file_of(id), text);

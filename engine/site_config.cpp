@@ -103,8 +103,8 @@ std::optional<site_settings> load_site_settings(const fs::path& config_file, std
     site.log_sqlite = flag(ini, "log/sqlite");
     site.log_dir = value_of(ini, "log/dir");
     site.log_name = value_of(ini, "log/name");
-    site.max_upload_bytes = static_cast<std::size_t>(std::max(0L, number(ini, "website/max_upload_size")))
-        * 1024 * 1024;
+    site.max_upload_bytes =
+        static_cast<std::size_t>(std::max(0L, number(ini, "website/max_upload_size"))) * 1024 * 1024;
     return site;
 }
 

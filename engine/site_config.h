@@ -28,7 +28,7 @@ struct domain_settings {
 
 struct site_settings {
     std::filesystem::path config_file;
-    std::filesystem::path web_root; // canonical
+    std::filesystem::path web_root;       // canonical
     std::vector<domain_settings> domains; // in listed order, at least one
     std::vector<std::string> default_index;
     std::string default_404;
@@ -48,7 +48,6 @@ struct site_settings {
 // The settings of the site whose config.ini is `config_file`; empty with
 // `error` set when the site cannot be served (no web root, a listed domain
 // without a usable port).
-std::optional<site_settings> load_site_settings(const std::filesystem::path& config_file,
-                                                std::string& error);
+std::optional<site_settings> load_site_settings(const std::filesystem::path& config_file, std::string& error);
 
 } // namespace engine

@@ -25,12 +25,18 @@ std::string local_time(std::time_t when, const char* pattern)
 const char* label(log_type type)
 {
     switch (type) {
-    case log_type::success: return "[SUCC ] ";
-    case log_type::info: return "[INFO ] ";
-    case log_type::error: return "[ERROR] ";
-    case log_type::warn: return "[WARN ] ";
-    case log_type::debug: return "[DEBUG] ";
-    case log_type::lua: return "[LUA  ] ";
+    case log_type::success:
+        return "[SUCC ] ";
+    case log_type::info:
+        return "[INFO ] ";
+    case log_type::error:
+        return "[ERROR] ";
+    case log_type::warn:
+        return "[WARN ] ";
+    case log_type::debug:
+        return "[DEBUG] ";
+    case log_type::lua:
+        return "[LUA  ] ";
     }
     return "[NONE ] ";
 }
@@ -38,10 +44,7 @@ const char* label(log_type type)
 } // namespace
 
 site_log::site_log(const site_settings& site)
-    : debug_(site.debug)
-    , enabled_(site.log_enable)
-    , dir_(site.log_dir)
-    , name_pattern_(site.log_name)
+    : debug_(site.debug), enabled_(site.log_enable), dir_(site.log_dir), name_pattern_(site.log_name)
 {
     if (enabled_) {
         std::error_code ec;
@@ -54,14 +57,14 @@ site_log::site_log(const site_settings& site)
             // and the manager reads and marks rows while the site runs.
             const bool ready = sqlite3_open(file.c_str(), &db_) == SQLITE_OK
                 && sqlite3_busy_timeout(db_, 5000) == SQLITE_OK
-                && sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
-                                nullptr) == SQLITE_OK
+                && sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)
+                    == SQLITE_OK
                 && sqlite3_exec(db_, tools::log_table_schema, nullptr, nullptr, nullptr) == SQLITE_OK
-                && sqlite3_prepare_v2(db_, "INSERT INTO log (type, flag, content, create_at) VALUES (?, 0, ?, ?)",
-                                      -1, &insert_, nullptr) == SQLITE_OK;
+                && sqlite3_prepare_v2(db_, "INSERT INTO log (type, flag, content, create_at) VALUES (?, 0, ?, ?)", -1,
+                                      &insert_, nullptr)
+                    == SQLITE_OK;
             if (!ready) {
-                std::cerr << "velquin: cannot open the log database " << file << ": " << sqlite3_errmsg(db_)
-                          << "\n";
+                std::cerr << "velquin: cannot open the log database " << file << ": " << sqlite3_errmsg(db_) << "\n";
                 sqlite3_finalize(insert_);
                 sqlite3_close(db_);
                 insert_ = nullptr;

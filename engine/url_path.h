@@ -24,12 +24,14 @@ std::string directory_location(std::string_view target);
 
 // "a=1&b=x%20y" -> pairs in order, "+" read as a space; malformed escapes
 // are kept as written.
-template <class Add> void for_each_form_field(std::string_view text, Add add);
+template <class Add>
+void for_each_form_field(std::string_view text, Add add);
 
 // %XX and "+" decoding of a form or query value; bad escapes stay as they are.
 std::string form_decoded(std::string_view text);
 
-template <class Add> void for_each_form_field(std::string_view text, Add add)
+template <class Add>
+void for_each_form_field(std::string_view text, Add add)
 {
     while (!text.empty()) {
         const auto amp = text.find('&');

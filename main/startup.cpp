@@ -24,8 +24,7 @@ namespace {
 void show_startup_failure(const QString& content, const QString& description)
 {
     dialog_messagebox box(nullptr);
-    box.run(dialog_messagebox::error, QStringLiteral("提示"), content, description, QString(),
-            QStringLiteral("确认"));
+    box.run(dialog_messagebox::error, QStringLiteral("提示"), content, description, QString(), QStringLiteral("确认"));
 }
 
 } // namespace
@@ -62,8 +61,7 @@ int run_manager()
 
     website_manager* manager = website_manager::instance();
     if (!manager->load()) {
-        show_startup_failure(QStringLiteral("初始化网站列表信息失败"),
-                             QString::fromStdString(manager->last_error()));
+        show_startup_failure(QStringLiteral("初始化网站列表信息失败"), QString::fromStdString(manager->last_error()));
         return -2;
     }
 

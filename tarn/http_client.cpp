@@ -13,8 +13,7 @@ namespace {
 // The longest a wait goes before it looks at its time limit again.
 constexpr std::uint64_t poll_ms = 10;
 
-const char* const user_agent =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:108.0) Gecko/20100101 Firefox/108.0";
+const char* const user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:108.0) Gecko/20100101 Firefox/108.0";
 const char* const accept_language = "zh-CN,zh;q=0.8,zh-TW;q=0.7,zh-HK;q=0.5,en-US;q=0.3,en;q=0.2";
 
 } // namespace
@@ -63,8 +62,7 @@ void http_client::set_parse_error_callback(http_client_listener::event_callback 
     listener_.on_error = std::move(callback);
 }
 
-void http_client::set_progress_callback(http_client_listener::progress_callback callback,
-                                        std::uint64_t interval_ms)
+void http_client::set_progress_callback(http_client_listener::progress_callback callback, std::uint64_t interval_ms)
 {
     listener_.on_progress = std::move(callback);
     listener_.progress_interval_ms = interval_ms;
@@ -131,16 +129,15 @@ bool http_client::connect()
 bool http_client::await_connection()
 {
     return await_leaving(listener_.connection, http_client_listener::connecting, connect_timeout_,
-                         "connection timed out") &&
-           listener_.connection == http_client_listener::connected;
+                         "connection timed out")
+        && listener_.connection == http_client_listener::connected;
 }
 
 bool http_client::tunnel()
 {
     listener_.exchange = http_client_listener::pending;
     const std::string target = host_in_header(host_) + ":" + std::to_string(port_);
-    if (!in_use().send_request("CONNECT", target, {{"Host", target}, {"Proxy-Connection", "keep-alive"}},
-                               nullptr, 0)) {
+    if (!in_use().send_request("CONNECT", target, {{"Host", target}, {"Proxy-Connection", "keep-alive"}}, nullptr, 0)) {
         set_last_error("proxy request failed," + std::to_string(in_use().last_error_code()));
         return false;
     }

@@ -92,8 +92,7 @@ private:
     bool await_exchange(int& state);
     // Polls while `state` holds `value`; false with `timeout_error`, the
     // transfer abandoned, when `limit_ms` passes first.
-    bool await_leaving(const std::atomic<int>& state, int value, std::uint64_t limit_ms,
-                       const char* timeout_error);
+    bool await_leaving(const std::atomic<int>& state, int value, std::uint64_t limit_ms, const char* timeout_error);
     // A transfer given up on is stopped, so that nothing writes the
     // response after get has returned.
     void abandon();

@@ -34,7 +34,9 @@ void http_client_listener::fail_exchange()
 void http_client_listener::state_changed()
 {
     // Taking the lock orders the change before a waiter's next check.
-    { std::lock_guard<std::mutex> lock(state_mutex_); }
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+    }
     state_changed_.notify_all();
 }
 

@@ -28,8 +28,7 @@ public:
     enum exchange_state : int { pending = 0, complete = 1, failed = 2 };
 
     // (bytes, count, received so far, content length, client) -> go on
-    using body_callback =
-        std::function<bool(const char*, std::uint64_t, std::uint64_t, std::uint64_t, http_client&)>;
+    using body_callback = std::function<bool(const char*, std::uint64_t, std::uint64_t, std::uint64_t, http_client&)>;
     using event_callback = std::function<void(http_client&)>;
     // (body bytes received, announced total or 0 when unknown); called on the
     // network thread as bytes arrive, or on the thread waiting in get while

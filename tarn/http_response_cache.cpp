@@ -60,8 +60,7 @@ bool http_response_cache::stamp(const std::string& url, std::string& out) const
     return file_exists(body_path(url)) && read_text(stamp_path(url), out);
 }
 
-bool http_response_cache::revalidate(const std::string& url, const header_map& response_headers,
-                                     buffer& body) const
+bool http_response_cache::revalidate(const std::string& url, const header_map& response_headers, buffer& body) const
 {
     std::string stored;
     if (!stamp(url, stored) || stored != serialised(response_headers, "Last-Modified"))
@@ -69,15 +68,14 @@ bool http_response_cache::revalidate(const std::string& url, const header_map& r
     return read_all(body_path(url), body);
 }
 
-void http_response_cache::store(const std::string& url, const header_map& response_headers,
-                                const buffer& body) const
+void http_response_cache::store(const std::string& url, const header_map& response_headers, const buffer& body) const
 {
     const auto control = response_headers.find("Cache-Control");
     if (control == response_headers.end())
         return;
     const header_value& value = control->second;
-    const bool no_cache = value.attributes.count("no-cache") != 0 ||
-                          std::find(value.flags.begin(), value.flags.end(), "no-cache") != value.flags.end();
+    const bool no_cache = value.attributes.count("no-cache") != 0
+        || std::find(value.flags.begin(), value.flags.end(), "no-cache") != value.flags.end();
     if (!no_cache)
         return;
     const std::string last_modified = serialised(response_headers, "Last-Modified");

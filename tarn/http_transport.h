@@ -14,9 +14,9 @@ namespace tarn {
 
 // Results of the listener's notifications.
 constexpr int http_continue = 0;
-constexpr int http_abort = -1;     // HTTP notifications: abandon the response
+constexpr int http_abort = -1; // HTTP notifications: abandon the response
 constexpr int socket_continue = 0;
-constexpr int socket_error = 2;    // socket notifications: drop the connection
+constexpr int socket_error = 2; // socket notifications: drop the connection
 
 class http_transport_listener {
 public:
@@ -87,9 +87,8 @@ public:
 
     // Sends one HTTP/1.1 request on the ready connection and parses the
     // response that follows.
-    bool send_request(const std::string& method, const std::string& path,
-                      const std::vector<http_header_field>& headers, const char* body,
-                      std::size_t length);
+    bool send_request(const std::string& method, const std::string& path, const std::vector<http_header_field>& headers,
+                      const char* body, std::size_t length);
 
     // errno-style code of the last failed call, 0 before any failure.
     int last_error_code() const;

@@ -156,15 +156,15 @@ private:
         struct stat info {};
         if (file.empty() || stat(file.c_str(), &info) != 0)
             return {};
-        return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
-               std::to_string(info.st_mtim.tv_nsec);
+        return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "."
+            + std::to_string(info.st_mtim.tv_nsec);
     }
 
     static X509_STORE* load(const std::string& ca_file, error_code& ec)
     {
         X509_STORE* store = X509_STORE_new();
-        const bool loaded = store && X509_STORE_set_default_paths(store) == 1 &&
-                            (ca_file.empty() || X509_STORE_load_file(store, ca_file.c_str()) == 1);
+        const bool loaded = store && X509_STORE_set_default_paths(store) == 1
+            && (ca_file.empty() || X509_STORE_load_file(store, ca_file.c_str()) == 1);
         if (loaded)
             return store;
         const unsigned long code = ERR_get_error();
@@ -185,8 +185,7 @@ bool is_single_line(const std::string& text)
 }
 
 std::string serialise_request(const std::string& method, const std::string& path,
-                              const std::vector<http_header_field>& headers, const char* body,
-                              std::size_t length)
+                              const std::vector<http_header_field>& headers, const char* body, std::size_t length)
 {
     std::string text = method + " " + path + " HTTP/1.1\r\n";
     bool has_length = false;
@@ -346,13 +345,11 @@ struct http_transport::impl {
         char* target = body_target(size);
         with_stream([this, target, size](auto& s) {
             if (target)
-                s.async_read_some(asio::buffer(target, size), [this, target](const error_code& ec, std::size_t n) {
-                    on_read(ec, n, target);
-                });
+                s.async_read_some(asio::buffer(target, size),
+                                  [this, target](const error_code& ec, std::size_t n) { on_read(ec, n, target); });
             else
-                s.async_read_some(input.prepare(read_size), [this](const error_code& ec, std::size_t n) {
-                    on_read(ec, n, nullptr);
-                });
+                s.async_read_some(input.prepare(read_size),
+                                  [this](const error_code& ec, std::size_t n) { on_read(ec, n, nullptr); });
         });
     }
 
@@ -428,8 +425,7 @@ struct http_transport::impl {
 
 http_transport::http_transport(http_transport_listener& listener, bool tls)
     : impl_(std::make_unique<impl>(listener, tls))
-{
-}
+{}
 
 http_transport::~http_transport()
 {
@@ -547,8 +543,7 @@ void http_transport::wait()
 }
 
 bool http_transport::send_request(const std::string& method, const std::string& path,
-                                  const std::vector<http_header_field>& headers, const char* body,
-                                  std::size_t length)
+                                  const std::vector<http_header_field>& headers, const char* body, std::size_t length)
 {
     impl* d = impl_.get();
     if (!d->ready || d->stopping) {

@@ -45,8 +45,7 @@ void ithread::loop()
     // busy_ was set by start, before this thread existed.
     const std::int32_t first = state_.load();
     if (first != 1) {
-        while (run() && state_.load() != 1) {
-        }
+        while (run() && state_.load() != 1) {}
     }
     state_.store(2);
     busy_.store(0);

@@ -113,17 +113,10 @@ json::json(const std::string& text)
 }
 
 json::json(const json& other)
-    : key_(other.key_),
-      string_value_(other.string_value_),
-      number_value_(other.number_value_),
-      bool_value_(other.bool_value_),
-      is_bool_(other.is_bool_),
-      is_array_(other.is_array_),
-      is_object_(other.is_object_),
-      is_string_(other.is_string_),
-      is_number_(other.is_number_),
-      is_null_(other.is_null_),
-      text_(other.text_)
+    : key_(other.key_), string_value_(other.string_value_), number_value_(other.number_value_),
+      bool_value_(other.bool_value_), is_bool_(other.is_bool_), is_array_(other.is_array_),
+      is_object_(other.is_object_), is_string_(other.is_string_), is_number_(other.is_number_),
+      is_null_(other.is_null_), text_(other.text_)
 {
     for (const auto& element : other.elements_)
         elements_.push_back(std::make_unique<json>(*element));

@@ -25,9 +25,9 @@ using process_snapshot = std::vector<process_entry>;
 // process) the program's standard input is /dev/null and its standard output
 // and error go to `output_fd`; without it (-1) it shares this process's
 // streams. False when the program cannot be executed.
-bool launch(const std::string& program, const std::string& work_dir,
-            const std::vector<std::string>& args, bool wait, bool show_window,
-            std::uint32_t* exit_code = nullptr, std::uint64_t* process_id = nullptr, int output_fd = -1);
+bool launch(const std::string& program, const std::string& work_dir, const std::vector<std::string>& args, bool wait,
+            bool show_window, std::uint32_t* exit_code = nullptr, std::uint64_t* process_id = nullptr,
+            int output_fd = -1);
 
 // Ids of the processes in process table order, read from the table alone.
 std::vector<std::uint32_t> process_ids();

@@ -56,8 +56,8 @@ void put_stream(int fd, int target)
 }
 
 // Runs in a forked child: only async-signal-safe calls from here on.
-[[noreturn]] void exec_child(const char* program, char* const argv[], const char* work_dir,
-                             const sigset_t& no_signals, int report_fd, const child_streams& streams)
+[[noreturn]] void exec_child(const char* program, char* const argv[], const char* work_dir, const sigset_t& no_signals,
+                             int report_fd, const child_streams& streams)
 {
     put_stream(streams.input, STDIN_FILENO);
     put_stream(streams.output, STDOUT_FILENO);
@@ -158,9 +158,8 @@ std::string normalized(const std::string& path)
 
 } // namespace
 
-bool launch(const std::string& program, const std::string& work_dir,
-            const std::vector<std::string>& args, bool wait, bool show_window,
-            std::uint32_t* exit_code, std::uint64_t* process_id, int output_fd)
+bool launch(const std::string& program, const std::string& work_dir, const std::vector<std::string>& args, bool wait,
+            bool show_window, std::uint32_t* exit_code, std::uint64_t* process_id, int output_fd)
 {
     (void)show_window; // programs started here have no window to hide
     // Everything the children need is prepared before fork: a forked copy of

@@ -97,9 +97,9 @@ bool sqlite::exec_bound(const std::string& sql, const std::vector<std::string>& 
     if (statement == nullptr)
         return true; // nothing but blanks or comments
     if (sqlite3_bind_parameter_count(statement) != static_cast<int>(params.size())) {
-        set_last_error("bind parameter count mismatch: statement has " +
-                       std::to_string(sqlite3_bind_parameter_count(statement)) + ", given " +
-                       std::to_string(params.size()));
+        set_last_error("bind parameter count mismatch: statement has "
+                       + std::to_string(sqlite3_bind_parameter_count(statement)) + ", given "
+                       + std::to_string(params.size()));
         sqlite3_finalize(statement);
         return false;
     }

@@ -29,8 +29,8 @@ T parse_number(const std::string& text, Parse parse, const char* name)
         !invalid && (errno == ERANGE || value != static_cast<decltype(value)>(static_cast<T>(value)));
     if (!invalid && !out_of_range)
         return static_cast<T>(value);
-    const std::string reason = invalid ? std::string("invalid ") + name + " argument"
-                                       : std::string(name) + " argument out of range";
+    const std::string reason =
+        invalid ? std::string("invalid ") + name + " argument" : std::string(name) + " argument out of range";
     print_error(std::string("std::") + name + " conversion failed, error:" + reason + " str:" + text);
     return 0;
 }

@@ -148,8 +148,7 @@ class extraction {
 public:
     extraction(zip_t* zip, std::string root, std::uint64_t limit)
         : zip_(zip), root_(std::move(root)), limit_(limit), umask_(process_umask()), chunk_(new char[chunk_size])
-    {
-    }
+    {}
 
     int run()
     {

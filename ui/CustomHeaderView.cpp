@@ -3,10 +3,7 @@
 #include <QFont>
 #include <QMouseEvent>
 
-CustomHeaderView::CustomHeaderView(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent)
-{
-}
+CustomHeaderView::CustomHeaderView(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
 
 CustomHeaderView::~CustomHeaderView() = default;
 

@@ -50,8 +50,7 @@ dialog_messagebox::~dialog_messagebox()
 }
 
 std::int32_t dialog_messagebox::run(std::int32_t kind, const QString& title, const QString& content,
-                                    const QString& description, const QString& first_text,
-                                    const QString& second_text)
+                                    const QString& description, const QString& first_text, const QString& second_text)
 {
     center_over(this, center_on);
 

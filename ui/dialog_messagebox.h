@@ -30,9 +30,8 @@ public:
     // second_button for the button clicked, dismissed when it was closed
     // otherwise. An empty button text
     // hides that button; an unknown kind keeps the success image.
-    std::int32_t run(std::int32_t kind, const QString& title, const QString& content,
-                     const QString& description, const QString& first_text,
-                     const QString& second_text);
+    std::int32_t run(std::int32_t kind, const QString& title, const QString& content, const QString& description,
+                     const QString& first_text, const QString& second_text);
 
     // Boxes titled "提示" with the single button "确认".
     static void show_warning(QWidget* center_on, const QString& content, const QString& description);
@@ -40,8 +39,7 @@ public:
     static void show_success(QWidget* center_on, const QString& content, const QString& description);
 
 private:
-    static void show_notice(std::int32_t kind, QWidget* center_on, const QString& content,
-                            const QString& description);
+    static void show_notice(std::int32_t kind, QWidget* center_on, const QString& content, const QString& description);
 
     Ui::dialog_messagebox* ui;
     std::int32_t result;

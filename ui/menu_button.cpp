@@ -6,20 +6,18 @@ namespace {
 
 // The selected style's 66-pixel padding plus its 4-pixel border puts the text
 // where the normal style's 70-pixel padding does.
-const char* const selected_style =
-    "QPushButton{"
-    "text-align:left;border:none;margin:0;background-image:none;"
-    "font:10pt \"微软雅黑\";padding-left:66px;color:#0076FF;"
-    "border-left:4px solid #0076FF;background-color:#FFFFFF;"
-    "}";
+const char* const selected_style = "QPushButton{"
+                                   "text-align:left;border:none;margin:0;background-image:none;"
+                                   "font:10pt \"微软雅黑\";padding-left:66px;color:#0076FF;"
+                                   "border-left:4px solid #0076FF;background-color:#FFFFFF;"
+                                   "}";
 
-const char* const normal_style =
-    "QPushButton{"
-    "text-align:left;border:none;margin:0;background-image:none;"
-    "font:10pt \"微软雅黑\";padding-left:70px;color:#697086;"
-    "background-color:#F1EFF8;"
-    "}"
-    "QPushButton:hover{color:#0076FF;background-color:#FFFFFF;}";
+const char* const normal_style = "QPushButton{"
+                                 "text-align:left;border:none;margin:0;background-image:none;"
+                                 "font:10pt \"微软雅黑\";padding-left:70px;color:#697086;"
+                                 "background-color:#F1EFF8;"
+                                 "}"
+                                 "QPushButton:hover{color:#0076FF;background-color:#FFFFFF;}";
 
 } // namespace
 
@@ -61,6 +59,5 @@ void menu_button::leaveEvent(QEvent*)
 void menu_button::style_icon(const QString& icon, const QString& background)
 {
     ui->label_icon->setStyleSheet(
-        QStringLiteral("QLabel{background:none;background-image:url(%1);background-color:%2;}")
-            .arg(icon, background));
+        QStringLiteral("QLabel{background:none;background-image:url(%1);background-color:%2;}").arg(icon, background));
 }

@@ -1,13 +1,13 @@
 #include "ui/module.h"
 
 #include "app/download_server.h"
+#include "app/module_entry.h"
 #include "tarn/http_client.h"
 #include "tarn/qt/async_task.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_module.h"
 #include "ui/list_table.h"
-#include "app/module_entry.h"
 #include "ui/module_line.h"
 
 #include <QDesktopServices>
@@ -17,7 +17,7 @@
 #include <new>
 #include <utility>
 
-module::module() : QWidget(nullptr), ui(new Ui::module)
+module::module() :QWidget(nullptr), ui(new Ui::module)
 {
     ui->setupUi(this);
     setup_table();

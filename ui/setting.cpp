@@ -62,7 +62,8 @@ void setting::_on_btn_velquin_install_clicked()
     tarn::qt::run_with_progress(
         this,
         [](const auto& report) {
-            return fetch_engine_package([report](std::uint64_t received, std::uint64_t total) { report(received, total); });
+            return fetch_engine_package(
+                [report](std::uint64_t received, std::uint64_t total) { report(received, total); });
         },
         [this](std::uint64_t received, std::uint64_t total) {
             // Only while the installation runs; its end sets the text.

@@ -50,10 +50,9 @@ ui_main::ui_main()
 
     // Only the navigation switches pages.
     ui->tabWidget->tabBar()->hide();
-    ui->tabWidget->setStyleSheet(QStringLiteral(
-        "QTabWidget{border:0;border-radius:0;}"
-        "QTabWidget::pane{border:0;border-radius:0;background-color:#FFFFFF;"
-        "border-bottom-right-radius:5px;}"));
+    ui->tabWidget->setStyleSheet(QStringLiteral("QTabWidget{border:0;border-radius:0;}"
+                                                "QTabWidget::pane{border:0;border-radius:0;background-color:#FFFFFF;"
+                                                "border-bottom-right-radius:5px;}"));
 
     build_navigation();
     create_pages();
@@ -123,10 +122,9 @@ void ui_main::on_btn_min_clicked()
 void ui_main::on_btn_close_clicked()
 {
     dialog_messagebox box(this);
-    const auto answer = box.run(dialog_messagebox::warn, QStringLiteral("提示"),
-                                QStringLiteral("是否要关闭Velquin管理器？"),
-                                QStringLiteral("关闭管理器不影响正在运行的站点"), QStringLiteral("确认"),
-                                QStringLiteral("取消"));
+    const auto answer =
+        box.run(dialog_messagebox::warn, QStringLiteral("提示"), QStringLiteral("是否要关闭Velquin管理器？"),
+                QStringLiteral("关闭管理器不影响正在运行的站点"), QStringLiteral("确认"), QStringLiteral("取消"));
     if (answer == dialog_messagebox::first_button)
         QCoreApplication::quit();
 }

@@ -51,9 +51,8 @@ void website::setup_table()
 
     QHeaderView* header = table->horizontalHeader();
     header->setFixedHeight(25);
-    header->setStyleSheet(QStringLiteral(
-        "QHeaderView::section{font:9pt \"微软雅黑\";font-weight:normal;color:#666666;"
-        "background-color:#F5F5F5;border:none;}"));
+    header->setStyleSheet(QStringLiteral("QHeaderView::section{font:9pt \"微软雅黑\";font-weight:normal;color:#666666;"
+                                         "background-color:#F5F5F5;border:none;}"));
     header->setSectionResizeMode(1, QHeaderView::Fixed);
     header->setSectionResizeMode(2, QHeaderView::Fixed);
     header->resizeSection(1, 200);

@@ -1,10 +1,10 @@
 #include "ui/website_develop.h"
 
 #include "app/data_root.h"
+#include "app/editor_workspace.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
-#include "app/editor_workspace.h"
 
 #include <QFile>
 #include <QStandardPaths>

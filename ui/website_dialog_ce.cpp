@@ -27,8 +27,8 @@ struct section_entry {
 
 // Row i of the section list shows page i.
 const section_entry sections[] = {
-    {"基本配置", "://icon_create_website_base.png"},   {"SSL证书", "://icon_create_website_domain.png"},
-    {"LUA脚本", "://icon_create_website_lua.png"},     {"网站日志", "://icon_create_website_log.png"},
+    {"基本配置", "://icon_create_website_base.png"},    {"SSL证书", "://icon_create_website_domain.png"},
+    {"LUA脚本", "://icon_create_website_lua.png"},      {"网站日志", "://icon_create_website_log.png"},
     {"默认页面", "://icon_create_website_default.png"}, {"SESSION", "://icon_create_website_session.png"},
     {"其它", "://icon_create_website_other.png"},
 };
@@ -37,9 +37,9 @@ void setup_table(QTableWidget* table, const QStringList& headers)
 {
     setup_plain_table(table, headers);
     table->horizontalHeader()->setStyleSheet(QString::fromUtf8(form_styles::table_header));
-    table->setStyleSheet(QStringLiteral(
-        "QTableWidget{border:0;outline: none;color: rgb(90, 90, 90); }QTableWidget::item:selected { "
-        "background-color: #F2F2F2; outline: none;\tcolor: rgb(90, 90, 90); }"));
+    table->setStyleSheet(
+        QStringLiteral("QTableWidget{border:0;outline: none;color: rgb(90, 90, 90); }QTableWidget::item:selected { "
+                       "background-color: #F2F2F2; outline: none;\tcolor: rgb(90, 90, 90); }"));
     table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -167,8 +167,8 @@ void website_dialog_ce::load_form()
     ui->spinBox_max_upload_size->setValue(config.value(config_key::max_upload_size).toInt());
     ui->edit_scripts_init->setText(config.value(config_key::init_script));
     ui->checkBox_debug->setChecked(config.value(config_key::debug) == QLatin1String(config_key::on));
-    ui->checkBox_direct_url_mapping->setChecked(config.value(config_key::direct_url_mapping) ==
-                                                QLatin1String(config_key::on));
+    ui->checkBox_direct_url_mapping->setChecked(config.value(config_key::direct_url_mapping)
+                                                == QLatin1String(config_key::on));
     ui->edit_script_module->setText(config.value(config_key::module_dir));
 
     const QStringList domains = config.value(config_key::domains).split(QLatin1Char(','));

@@ -57,13 +57,13 @@ const int copy_token_role = Qt::UserRole + 2;
 
 website_dialog_log::website_dialog_log(QWidget* center_on)
     : tarn::qt::Widget<QDialog>(nullptr), ui(new Ui::website_dialog_log), center_on(center_on), filter_buttons{},
-      filter_type(0), last_id(0), copy_count(0),
-      last_sent(0), last_answered(0), latest_query(0), filled(0)
+      filter_type(0), last_id(0), copy_count(0), last_sent(0), last_answered(0), latest_query(0), filled(0)
 {
     worker = std::make_unique<log_view_worker>([this](std::shared_ptr<log_view_answer> answer) {
         // Runs on the worker's thread; the destructor joins it before the
         // dialog's object goes, and takes queued answers with it.
-        QMetaObject::invokeMethod(this, [this, answer] { show_answer(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, answer] { show_answer(answer); }, Qt::QueuedConnection);
     });
     ui->setupUi(this);
     prepare();

@@ -3,8 +3,7 @@
 #include "app/website_manager.h"
 #include "ui/forms/ui_website_name_dir.h"
 
-website_name_dir::website_name_dir(std::int32_t site_id)
-    : QWidget(nullptr), ui(new Ui::website_name_dir)
+website_name_dir::website_name_dir(std::int32_t site_id) : QWidget(nullptr), ui(new Ui::website_name_dir)
 {
     ui->setupUi(this);
     const auto site = website_manager::instance()->find(site_id);

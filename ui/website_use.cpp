@@ -42,8 +42,8 @@ void reload_site_list_later(QWidget* cell, int delay_ms)
 } // namespace
 
 website_use::website_use()
-    : QWidget(nullptr), ui(new Ui::website_use), action_menu(nullptr), action_access(nullptr),
-      action_log(nullptr), action_edit(nullptr), action_del(nullptr), action_develop(nullptr)
+    : QWidget(nullptr), ui(new Ui::website_use), action_menu(nullptr), action_access(nullptr), action_log(nullptr),
+      action_edit(nullptr), action_del(nullptr), action_develop(nullptr)
 {
     ui->setupUi(this);
 }
@@ -68,11 +68,10 @@ void website_use::init_menu()
     action_menu->addSeparator();
     action_menu->addAction(action_edit);
     action_menu->addAction(action_del);
-    action_menu->setStyleSheet(QStringLiteral(
-        "QMenu{background-color:#FFFFFF;border:1px solid #D5D5D5;}"
-        "QMenu::item{padding:8px 24px;background-color:transparent;}"
-        "QMenu::item:selected{background-color:#e0e0e0;}"
-        "QMenu::item:disabled{color:#b0b0b0;}"));
+    action_menu->setStyleSheet(QStringLiteral("QMenu{background-color:#FFFFFF;border:1px solid #D5D5D5;}"
+                                              "QMenu::item{padding:8px 24px;background-color:transparent;}"
+                                              "QMenu::item:selected{background-color:#e0e0e0;}"
+                                              "QMenu::item:disabled{color:#b0b0b0;}"));
 }
 
 void website_use::connect_actions()
@@ -94,8 +93,8 @@ bool website_use::update_status()
     // second for every row that was most of what an idle manager cost. Only
     // what changed is shown again.
     if (shown_running != running) {
-        ui->btn_status->setStyleSheet(form_styles::image_button(
-            running ? QStringLiteral(":/switch_open.png") : QStringLiteral(":/switch_close.png")));
+        ui->btn_status->setStyleSheet(form_styles::image_button(running ? QStringLiteral(":/switch_open.png")
+                                                                        : QStringLiteral(":/switch_close.png")));
         ui->btn_status->setProperty("started", running);
         shown_running = running;
     }
@@ -146,10 +145,10 @@ void website_use::_on_log()
     }
 
     dialog_messagebox question(main_window());
-    const auto answer = question.run(dialog_messagebox::alert, QStringLiteral("提示"),
-                                     QStringLiteral("网站未开启SQLITE日志，是否继续打开日志文件？"),
-                                     QStringLiteral("开启SQLITE日志可用于统计分析"), QStringLiteral("打开"),
-                                     QStringLiteral("取消"));
+    const auto answer =
+        question.run(dialog_messagebox::alert, QStringLiteral("提示"),
+                     QStringLiteral("网站未开启SQLITE日志，是否继续打开日志文件？"),
+                     QStringLiteral("开启SQLITE日志可用于统计分析"), QStringLiteral("打开"), QStringLiteral("取消"));
     if (answer != dialog_messagebox::first_button)
         return;
     const QString log_file = site->text_log_path();
@@ -169,11 +168,10 @@ void website_use::_on_edit()
 void website_use::_on_del()
 {
     dialog_messagebox question(main_window());
-    const auto answer = question.run(
-        dialog_messagebox::alert, QStringLiteral("提示"),
-        QStringLiteral("是否确认删除 `") + site->name + QStringLiteral("` 网站"),
-        QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。"), QStringLiteral("确认"),
-        QStringLiteral("取消"));
+    const auto answer = question.run(dialog_messagebox::alert, QStringLiteral("提示"),
+                                     QStringLiteral("是否确认删除 `") + site->name + QStringLiteral("` 网站"),
+                                     QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。"),
+                                     QStringLiteral("确认"), QStringLiteral("取消"));
     if (answer != dialog_messagebox::first_button)
         return;
     website_manager::instance()->remove(site->id);

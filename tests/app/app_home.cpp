@@ -86,9 +86,8 @@ std::uint32_t app_home::start_and_wait(entity::website& site)
     QFile::remove(QString::fromStdString(site.runtime_path()));
     if (!site.start())
         return 0;
-    const bool started = wait_until([&] {
-        return launches(site).size() > before && site.runtime_info()["started"].as_bool();
-    });
+    const bool started =
+        wait_until([&] { return launches(site).size() > before && site.runtime_info()["started"].as_bool(); });
     return started ? launches(site).back().pid : 0;
 }
 

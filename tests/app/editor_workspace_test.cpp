@@ -33,8 +33,8 @@ TEST_F(workspace, other_members_stay_in_key_order_and_user_entries_stay_in_front
 {
     install_modules({"mod"});
     write_settings("{\"z.last\": true, \"editor.tabSize\": 4, \"a.nested\": {\"x\": [1, \"y\"]},\n"
-                   " \"Lua.workspace.library\": [\"/user/first\", \"" + site_dir + "\", \"" + module_dir +
-                   "\", \"/user/second\"]}");
+                   " \"Lua.workspace.library\": [\"/user/first\", \""
+                   + site_dir + "\", \"" + module_dir + "\", \"/user/second\"]}");
 
     ASSERT_EQ(workspace_update::written, update_workspace_library(site_dir, data_root()));
     const std::string text = settings_text();
@@ -55,8 +55,8 @@ TEST_F(workspace, other_members_stay_in_key_order_and_user_entries_stay_in_front
 TEST_F(workspace, entries_beginning_with_the_install_dir_are_dropped_and_only_installed_modules_return)
 {
     install_modules({"kept"});
-    write_settings("{\"Lua.workspace.library\": [\"" + install_dir + "\", \"" + install_dir + "x\", \"" + install_dir +
-                   "/removed\", \"" + install_dir + "/kept\", \"/elsewhere\"]}");
+    write_settings("{\"Lua.workspace.library\": [\"" + install_dir + "\", \"" + install_dir + "x\", \"" + install_dir
+                   + "/removed\", \"" + install_dir + "/kept\", \"/elsewhere\"]}");
 
     ASSERT_EQ(workspace_update::written, update_workspace_library(site_dir, data_root()));
     tarn::json parsed = settings();

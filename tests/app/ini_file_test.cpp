@@ -29,8 +29,7 @@ TEST_F(ini_file, reads_each_line_by_the_syntax_rules)
         {"[] switches to the empty section", "[a]\nx=1\n[]\ny=2\n", {{"a/x", "1"}, {"/y", "2"}}},
         {"keys before any header", "top=1\n[s]\nk=v\n", {{"/top", "1"}, {"s/k", "v"}}},
         {"a key set twice: the later wins", "[s]\nk=1\nk=2\n", {{"s/k", "2"}}},
-        {"a section twice is merged", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n",
-         {{"a/x", "1"}, {"a/z", "3"}, {"b/y", "2"}}},
+        {"a section twice is merged", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n", {{"a/x", "1"}, {"a/z", "3"}, {"b/y", "2"}}},
         {"comment lines, no trailing comments", "; c\n  # d\n[s]\na=1 ;x\n", {{"s/a", "1 ;x"}}},
         {"a UTF-8 byte-order mark", "\xef\xbb\xbf[s]\nk=v\n", {{"s/k", "v"}}},
         {"CR LF line ends", "[s]\r\nk=v\r\nn=\xe5\x80\xbc\r\n", {{"s/k", "v"}, {"s/n", QString::fromUtf8("值")}}},
@@ -118,40 +117,39 @@ TEST_F(ini_file, writes_a_new_site_file_byte_for_byte_and_reads_it_back)
         {"log/sqlite", "1"},
         {"mgr/watch_dog", "1"},
     };
-    const std::string expected =
-        "[a.test]\n"
-        "https=0\n"
-        "port=8080\n"
-        "\n"
-        "[b.test]\n"
-        "https=1\n"
-        "port=8443\n"
-        "ssl_key=/certs/b.key\n"
-        "ssl_pem=/certs/b.pem\n"
-        "\n"
-        "[log]\n"
-        "dir=/home/user/.velquin/site/1/log\n"
-        "enable=1\n"
-        "name=%Y%m%d.log\n"
-        "sqlite=1\n"
-        "\n"
-        "[mgr]\n"
-        "watch_dog=1\n"
-        "\n"
-        "[scripts]\n"
-        "module_dir=/home/user/.velquin/core/module\n"
-        "\n"
-        "[website]\n"
-        "Initialization_script=\n"
-        "debug=1\n"
-        "default_404=404.html\n"
-        "default_index=index.html,index.htm,index.lua\n"
-        "dir=/srv/www/demo\n"
-        "direct_url_mapping=1\n"
-        "domain=a.test,b.test\n"
-        "max_upload_size=2\n"
-        "session_dir=/home/user/.velquin/site/1/session\n"
-        "session_timeout_sec=86400\n";
+    const std::string expected = "[a.test]\n"
+                                 "https=0\n"
+                                 "port=8080\n"
+                                 "\n"
+                                 "[b.test]\n"
+                                 "https=1\n"
+                                 "port=8443\n"
+                                 "ssl_key=/certs/b.key\n"
+                                 "ssl_pem=/certs/b.pem\n"
+                                 "\n"
+                                 "[log]\n"
+                                 "dir=/home/user/.velquin/site/1/log\n"
+                                 "enable=1\n"
+                                 "name=%Y%m%d.log\n"
+                                 "sqlite=1\n"
+                                 "\n"
+                                 "[mgr]\n"
+                                 "watch_dog=1\n"
+                                 "\n"
+                                 "[scripts]\n"
+                                 "module_dir=/home/user/.velquin/core/module\n"
+                                 "\n"
+                                 "[website]\n"
+                                 "Initialization_script=\n"
+                                 "debug=1\n"
+                                 "default_404=404.html\n"
+                                 "default_index=index.html,index.htm,index.lua\n"
+                                 "dir=/srv/www/demo\n"
+                                 "direct_url_mapping=1\n"
+                                 "domain=a.test,b.test\n"
+                                 "max_upload_size=2\n"
+                                 "session_dir=/home/user/.velquin/site/1/session\n"
+                                 "session_timeout_sec=86400\n";
     ASSERT_TRUE(ini_save(file("config.ini"), map));
     EXPECT_EQ(expected, read_file("config.ini"));
     EXPECT_EQ(map, ini_load(file("config.ini")));

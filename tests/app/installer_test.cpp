@@ -106,7 +106,8 @@ TEST_F(installers, a_package_with_the_engine_is_installed_executable_with_its_ve
     const std::uint32_t modes[] = {0100755, 0100644, 0};
     for (const std::uint32_t mode : modes) {
         ASSERT_EQ(start_engine_install(manager), engine_install_start::ready);
-        ASSERT_TRUE(install_engine_package({QStringLiteral(" 2.0 beta\r\n"), bytes(zip_archive({engine_entry(mode)})), {}}));
+        ASSERT_TRUE(
+            install_engine_package({QStringLiteral(" 2.0 beta\r\n"), bytes(zip_archive({engine_entry(mode)})), {}}));
         const QFileInfo engine(QString::fromStdString(core("velquin.exe")));
         EXPECT_TRUE(engine.permissions() & QFileDevice::ExeOwner) << mode;
         EXPECT_EQ(read_file(".velquin/core/velquin.exe"), engine_entry(0).data) << mode;

@@ -34,8 +34,7 @@ protected:
 
 TEST_F(registry, load_drops_abandoned_creations_and_keeps_the_named_sites)
 {
-    ASSERT_TRUE(registry_database().exec(
-        "INSERT INTO websites (id, name) VALUES (1, 'alpha'), (2, ''), (3, 'beta')"));
+    ASSERT_TRUE(registry_database().exec("INSERT INTO websites (id, name) VALUES (1, 'alpha'), (2, ''), (3, 'beta')"));
     ASSERT_TRUE(manager.load()) << manager.last_error();
     const std::map<std::int32_t, QString> expected{{1, "alpha"}, {3, "beta"}};
     EXPECT_EQ(expected, names(manager));

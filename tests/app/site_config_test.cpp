@@ -30,8 +30,7 @@ TEST_F(site_config, access_address_is_the_first_domain_and_its_port)
         QString expected;
     };
     const address_case cases[] = {
-        {{{"website/domain", "a.example.com,b.example.com"}, {"a.example.com/port", "8080"}},
-         "a.example.com:8080"},
+        {{{"website/domain", "a.example.com,b.example.com"}, {"a.example.com/port", "8080"}}, "a.example.com:8080"},
         {{{"website/domain", "solo.test"}}, "solo.test:"},
         {{{"website/domain", ",a.test"}, {"a.test/port", "80"}}, ""},
         {{}, ""},
@@ -124,8 +123,11 @@ TEST_F(site_config, save_config_creates_the_site_directory_and_reports_a_failed_
 
 TEST_F(site_config, a_failed_write_leaves_the_cache_with_the_saved_values)
 {
-    const config_map saved{{"website/dir", "/one"}, {"website/domain", "a.test"}, {"a.test/port", "1"},
-                           {"log/enable", "0"}, {"mgr/watch_dog", "1"}};
+    const config_map saved{{"website/dir", "/one"},
+                           {"website/domain", "a.test"},
+                           {"a.test/port", "1"},
+                           {"log/enable", "0"},
+                           {"mgr/watch_dog", "1"}};
     ASSERT_TRUE(site->save_config(saved));
     QFile::remove(site->config_path());
     QDir().mkpath(site->config_path());
@@ -139,8 +141,11 @@ TEST_F(site_config, a_failed_write_leaves_the_cache_with_the_saved_values)
 
 TEST_F(site_config, a_full_cache_is_read_from_disk_only_by_load_config)
 {
-    const config_map five{{"website/dir", "/one"}, {"website/domain", "a.test"}, {"a.test/port", "1"},
-                          {"log/enable", "0"}, {"mgr/watch_dog", "1"}};
+    const config_map five{{"website/dir", "/one"},
+                          {"website/domain", "a.test"},
+                          {"a.test/port", "1"},
+                          {"log/enable", "0"},
+                          {"mgr/watch_dog", "1"}};
     ASSERT_TRUE(site->save_config(five));
     config_map changed = five;
     changed["website/dir"] = "/two";

@@ -57,10 +57,7 @@ protected:
         return form;
     }
 
-    std::optional<rule_message> first_failure(const site_form& form)
-    {
-        return check_site_form(form, manager).failure;
-    }
+    std::optional<rule_message> first_failure(const site_form& form) { return check_site_form(form, manager).failure; }
 };
 
 TEST_F(site_form_rules, each_rule_fails_with_its_message_in_order)
@@ -91,7 +88,9 @@ TEST_F(site_form_rules, each_rule_fails_with_its_message_in_order)
         {"empty web root", [](site_form& f) { f.site_dir.clear(); }, {"网站目录不存在", ""}},
         {"no domain rows", [](site_form& f) { f.domains.clear(); }, {"请填写绑定域名", ""}},
         {"second domain row",
-         [](site_form& f) { f.domains.push_back({"b.test", "", true}); },
+         [](site_form& f) {
+             f.domains.push_back({"b.test", "", true});
+         },
          {"非法域名", "b.test:"}},
         {"certificate row 3 without domain",
          [&](site_form& f) {
@@ -99,13 +98,19 @@ TEST_F(site_form_rules, each_rule_fails_with_its_message_in_order)
          },
          {"证书管理：(3)域名项不可为空", ""}},
         {"certificate domain",
-         [&](site_form& f) { f.certificates = {{"bad_domain.test", key, pem}}; },
+         [&](site_form& f) {
+             f.certificates = {{"bad_domain.test", key, pem}};
+         },
          {"证书管理：(1)非法域名", "bad_domain.test"}},
         {"certificate key",
-         [&](site_form& f) { f.certificates = {{"demo.test", home_path("certs/none.key"), pem}}; },
+         [&](site_form& f) {
+             f.certificates = {{"demo.test", home_path("certs/none.key"), pem}};
+         },
          {"证书管理：(1)key不是有效路径", home_path("certs/none.key")}},
         {"certificate pem",
-         [&](site_form& f) { f.certificates = {{"demo.test", key, home_path("certs/none.pem")}}; },
+         [&](site_form& f) {
+             f.certificates = {{"demo.test", key, home_path("certs/none.pem")}};
+         },
          {"证书管理：(1)pem不是有效路径", home_path("certs/none.pem")}},
         {"init script", [](site_form& f) { f.init_script = "/boot/none.lua"; }, {"初始化脚本不存在", "/boot/none.lua"}},
         {"log directory cannot be made", [&](site_form& f) { f.log_dir = blocked; }, {"日志目录不存在", blocked}},
@@ -204,9 +209,9 @@ TEST_F(site_form_rules, the_domain_pattern_decides_which_rows_pass)
         bool passes;
     };
     const domain_case cases[] = {
-        {"demo.test", "8080", true},   {"demo.test", "", false},     {"localhost", "80", false},
-        {"127.0.0.1", "80", true},     {"demo.test", "99999", true}, {"demo.test", "123456", false},
-        {"my_site.test", "80", false}, {"-demo.test", "80", false},  {"DEMO.Test", "80", true},
+        {"demo.test", "8080", true},   {"demo.test", "", false},      {"localhost", "80", false},
+        {"127.0.0.1", "80", true},     {"demo.test", "99999", true},  {"demo.test", "123456", false},
+        {"my_site.test", "80", false}, {"-demo.test", "80", false},   {"DEMO.Test", "80", true},
         {"256.0.0.1", "80", false},    {"demo.toolong", "80", false}, {"a-b.c-d.test", "1", true},
         {"demo-.test", "80", false},   {"1.2.3", "80", false},
     };

@@ -28,7 +28,7 @@ protected:
     // at once, after an earlier good run left its runtime file saying
     // "started".
     std::shared_ptr<entity::website> make_failing_site(const QString& name, const QString& watch_dog,
-                                                      const QString& message)
+                                                       const QString& message)
     {
         auto site = make_site(name, watch_dog);
         config_map config = site->load_config();
@@ -41,10 +41,12 @@ protected:
     // Runs monitor passes until the site is no longer to be kept running.
     bool passes_until_given_up(entity::website& site)
     {
-        return app_test::wait_until([&] {
-            manager.monitor_pass();
-            return !site.keep_running;
-        }, std::chrono::milliseconds(30000));
+        return app_test::wait_until(
+            [&] {
+                manager.monitor_pass();
+                return !site.keep_running;
+            },
+            std::chrono::milliseconds(30000));
     }
 
     std::size_t lines_with(entity::website& site, const std::string& text) const
@@ -65,10 +67,10 @@ TEST(restart_limit, allows_five_restarts_within_any_sixty_seconds)
         bool allowed;
     };
     const step steps[] = {
-        {0s, true},   {1s, true},   {2s, true},   {3s, true}, {4s, true},
-        {5s, false},  {59s, false}, // five lie within the last 60 s
-        {60s, true},                // the first has left the window
-        {61s, true},  {61500ms, false}, // 2 s, 3 s, 4 s, 60 s and 61 s
+        {0s, true},    {1s, true},       {2s, true},   {3s, true},
+        {4s, true},    {5s, false},      {59s, false}, // five lie within the last 60 s
+        {60s, true},                                   // the first has left the window
+        {61s, true},   {61500ms, false},               // 2 s, 3 s, 4 s, 60 s and 61 s
         {10min, true},
     };
     restart_limit limit;
@@ -190,12 +192,10 @@ TEST_F(site_guard, the_reason_is_the_newest_of_the_engines_last_line_and_its_las
     const std::string log_db = site->log_db_path();
 
     const auto now = QDateTime::currentDateTime();
-    const auto at = [&](int seconds) {
-        return now.addSecs(seconds).toString("yyyy-MM-dd HH:mm:ss").toStdString();
-    };
+    const auto at = [&](int seconds) { return now.addSecs(seconds).toString("yyyy-MM-dd HH:mm:ss").toStdString(); };
     struct reason_case {
         const char* what;
-        std::string engine_log; // written now
+        std::string engine_log;                           // written now
         std::vector<std::pair<int, std::string>> entries; // type, content; written at create_at below
         std::string create_at;
         std::string reason;
@@ -204,7 +204,10 @@ TEST_F(site_guard, the_reason_is_the_newest_of_the_engines_last_line_and_its_las
     const reason_case cases[] = {
         {"engine line only", "warming up\nlisten failed\n\n", {}, "", "listen failed"},
         {"manager lines skipped", "listen failed\n" + manager_line, {}, "", "listen failed"},
-        {"error entry newer", "listen failed\n", {{3, "lua error in init.lua"}, {2, "info after"}}, at(60),
+        {"error entry newer",
+         "listen failed\n",
+         {{3, "lua error in init.lua"}, {2, "info after"}},
+         at(60),
          "lua error in init.lua"},
         {"error entry older", "listen failed\n", {{3, "old lua error"}}, at(-3600), "listen failed"},
         {"error entry only", "", {{3, "lua error in init.lua"}}, at(-3600), "lua error in init.lua"},

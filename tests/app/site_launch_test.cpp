@@ -88,20 +88,21 @@ TEST_P(linked_data_root, the_sites_engine_is_found_started_once_and_stopped)
 
 INSTANTIATE_TEST_SUITE_P(
     links, linked_data_root,
-    ::testing::Values(
-        link_case{"home_a_link",
-                  [](const std::string& base) {
-                      EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/var/home/user")));
-                      EXPECT_EQ(0, symlink((base + "/var/home").c_str(), (base + "/home").c_str()));
-                      return base + "/home/user";
-                  }},
-        link_case{"data_root_a_link",
-                  [](const std::string& base) {
-                      EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/other_disk/velquin")));
-                      EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/user")));
-                      EXPECT_EQ(0, symlink((base + "/other_disk/velquin").c_str(), (base + "/user/.velquin").c_str()));
-                      return base + "/user";
-                  }}),
+    ::testing::Values(link_case{"home_a_link",
+                                [](const std::string& base) {
+                                    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/var/home/user")));
+                                    EXPECT_EQ(0, symlink((base + "/var/home").c_str(), (base + "/home").c_str()));
+                                    return base + "/home/user";
+                                }},
+                      link_case{"data_root_a_link",
+                                [](const std::string& base) {
+                                    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/other_disk/velquin")));
+                                    EXPECT_TRUE(QDir().mkpath(QString::fromStdString(base + "/user")));
+                                    EXPECT_EQ(0,
+                                              symlink((base + "/other_disk/velquin").c_str(),
+                                                      (base + "/user/.velquin").c_str()));
+                                    return base + "/user";
+                                }}),
     [](const ::testing::TestParamInfo<link_case>& info) { return std::string(info.param.what); });
 
 TEST_F(site_launch, the_engine_reads_dev_null_and_writes_to_engine_log_with_the_managers_lines)
@@ -120,15 +121,17 @@ TEST_F(site_launch, the_engine_reads_dev_null_and_writes_to_engine_log_with_the_
     // The manager's own descriptors (its registry database among them) stay
     // with the manager.
     QDir fds(QString::fromStdString(proc));
-    EXPECT_EQ(QStringList({"0", "1", "2"}), fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name));
+    EXPECT_EQ(QStringList({"0", "1", "2"}),
+              fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name));
 
     const std::string serving = "stand-in engine " + std::to_string(pid) + " serving\n";
-    ASSERT_TRUE(app_test::wait_until([&] { return tarn::read_all(log).to_string().find(serving) != std::string::npos; }));
+    ASSERT_TRUE(
+        app_test::wait_until([&] { return tarn::read_all(log).to_string().find(serving) != std::string::npos; }));
     const std::string text = tarn::read_all(log).to_string();
     const auto started = text.find(" [velquin] started pid " + std::to_string(pid) + "\n");
     ASSERT_NE(std::string::npos, started);
-    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(text.substr(started - 19, 19)), "yyyy-MM-dd HH:mm:ss")
-                    .isValid())
+    EXPECT_TRUE(
+        QDateTime::fromString(QString::fromStdString(text.substr(started - 19, 19)), "yyyy-MM-dd HH:mm:ss").isValid())
         << text;
 }
 

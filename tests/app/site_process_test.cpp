@@ -11,10 +11,7 @@ namespace {
 
 class site_process : public app_test::app_home {
 protected:
-    std::string content(const std::string& file) const
-    {
-        return tarn::read_all(file).to_string();
-    }
+    std::string content(const std::string& file) const { return tarn::read_all(file).to_string(); }
 
     // Starts `program` by hand, the way a user would, for `site`.
     void launch_by_hand(const std::string& program, entity::website& site)

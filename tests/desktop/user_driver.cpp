@@ -104,7 +104,8 @@ step box_answered(const char* button)
             return false;
         QWidget* window = main_window();
         const bool owned = window && box->windowHandle()->transientParent() == window->windowHandle();
-        say(QStringLiteral("box up: %1 (%2)").arg(text_of(box, "label_content"), owned ? "over the main window" : "alone"));
+        say(QStringLiteral("box up: %1 (%2)")
+                .arg(text_of(box, "label_content"), owned ? "over the main window" : "alone"));
         return click_named(box, button);
     };
 }

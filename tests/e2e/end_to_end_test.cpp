@@ -5,14 +5,14 @@
 // programs, serving a download tree published for the test. One flow, stage
 // by stage: each stage relies on the ones before it.
 
-#include "main/startup.h"
-#include "app/website_manager.h"
 #include "app/download_server.h"
-#include "tarn/qt/object_registry.h"
+#include "app/website_manager.h"
+#include "main/startup.h"
 #include "tarn/process.h"
+#include "tarn/qt/object_registry.h"
 #include "tarn/sqlite.h"
-#include "tests/support/stand_in_engine.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/stand_in_engine.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/loopback.h"
 #include "tests/ui/website_test_home.h"
@@ -201,7 +201,8 @@ protected:
 
         box_recorder recorder;
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }, std::chrono::milliseconds(30000))) << "the installation never ended";
+        ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }, std::chrono::milliseconds(30000)))
+            << "the installation never ended";
         ASSERT_EQ(recorder.boxes, (std::vector<shown_box>{{QStringLiteral("安装完成"), QString()}}));
         EXPECT_EQ(button->text(), QStringLiteral("重新安装"));
         EXPECT_EQ(version->text(), QStringLiteral("版本：" VELQUIN_PUBLISHED_VERSION));
@@ -225,7 +226,8 @@ protected:
 
         box_recorder recorder;
         QTest::mouseClick(child<QPushButton>(greet, "btn_install"), Qt::LeftButton);
-        ASSERT_TRUE(wait_until([&] { return !greet || greet->is_installed() || !recorder.boxes.empty(); }, std::chrono::milliseconds(30000)));
+        ASSERT_TRUE(wait_until([&] { return !greet || greet->is_installed() || !recorder.boxes.empty(); },
+                               std::chrono::milliseconds(30000)));
         ASSERT_TRUE(greet && greet->is_installed()) << "boxes shown: " << recorder.boxes.size();
         EXPECT_TRUE(QFileInfo(root() + "/core/module/.install/101/greet.lua").isFile());
     }
@@ -261,7 +263,8 @@ protected:
         EXPECT_EQ(site->config_value(QStringLiteral("mgr/watch_dog")), QStringLiteral("1"));
         EXPECT_EQ(site->config_value(QStringLiteral("log/sqlite")), QStringLiteral("1"));
         auto* table = child<QTableWidget>(window.website_page, "tableWidget");
-        ASSERT_TRUE(wait_until([&] { return table->rowCount() == 1; }, std::chrono::milliseconds(5000))) << "the list never showed the site";
+        ASSERT_TRUE(wait_until([&] { return table->rowCount() == 1; }, std::chrono::milliseconds(5000)))
+            << "the list never showed the site";
         EXPECT_EQ(table->item(0, 1)->text(), "demo.test:" + QString::number(site_port));
     }
 
@@ -273,10 +276,12 @@ protected:
 
         box_recorder recorder;
         QTest::mouseClick(status, Qt::LeftButton);
-        EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes.front().content.toStdString() << ": "
-                                            << recorder.boxes.front().description.toStdString();
-        ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000))) << "the site never answered";
-        EXPECT_TRUE(wait_until([&] { return status && status->property("started").toBool(); }, std::chrono::milliseconds(5000)))
+        EXPECT_TRUE(recorder.boxes.empty())
+            << recorder.boxes.front().content.toStdString() << ": " << recorder.boxes.front().description.toStdString();
+        ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000)))
+            << "the site never answered";
+        EXPECT_TRUE(
+            wait_until([&] { return status && status->property("started").toBool(); }, std::chrono::milliseconds(5000)))
             << "the switch never turned on";
     }
 
@@ -314,8 +319,10 @@ protected:
 
     void see_log_and_dashboard(ui_main& window)
     {
-        EXPECT_TRUE(wait_until([&] { return logged("1", ""); }, std::chrono::milliseconds(10000))) << "no start entry in log.db";
-        EXPECT_TRUE(wait_until([&] { return logged("2", "/hello.lua"); }, std::chrono::milliseconds(10000))) << "no request entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("1", ""); }, std::chrono::milliseconds(10000)))
+            << "no start entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("2", "/hello.lua"); }, std::chrono::milliseconds(10000)))
+            << "no request entry in log.db";
 
         navigate(window, dashboard_page);
         auto* sites = child<QLabel>(window.console_page, "label_website_size");
@@ -329,11 +336,13 @@ protected:
         const auto missing = get("/missing.html");
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->status, 404);
-        EXPECT_TRUE(wait_until([&] { return logged("4", "/missing.html"); }, std::chrono::milliseconds(10000))) << "no warning entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("4", "/missing.html"); }, std::chrono::milliseconds(10000)))
+            << "no warning entry in log.db";
         const auto broken = get("/broken.lua");
         ASSERT_TRUE(broken);
         EXPECT_EQ(broken->status, 500);
-        EXPECT_TRUE(wait_until([&] { return logged("3", "/broken.lua"); }, std::chrono::milliseconds(10000))) << "no error entry in log.db";
+        EXPECT_TRUE(wait_until([&] { return logged("3", "/broken.lua"); }, std::chrono::milliseconds(10000)))
+            << "no error entry in log.db";
         // The dashboard recounts every 3 seconds.
         EXPECT_TRUE(wait_until([&] { return errors->text() == QStringLiteral("1"); }, std::chrono::milliseconds(10000)))
             << "errors shown: " << errors->text().toStdString();
@@ -349,16 +358,19 @@ protected:
             [&] {
                 const auto now = engine_processes();
                 return now.size() == 1 && now[0] != killed[0];
-            }, std::chrono::milliseconds(2000));
+            },
+            std::chrono::milliseconds(2000));
         EXPECT_TRUE(restarted) << "the process guard did not restart the engine within 2 s";
-        ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000))) << "the restarted site never answered";
+        ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000)))
+            << "the restarted site never answered";
     }
 
     void stop_site(ui_main& window)
     {
         QPointer<QPushButton> status = row_button(window, "btn_status");
         ASSERT_TRUE(status);
-        ASSERT_TRUE(wait_until([&] { return status && status->property("started").toBool(); }, std::chrono::milliseconds(5000)));
+        ASSERT_TRUE(wait_until([&] { return status && status->property("started").toBool(); },
+                               std::chrono::milliseconds(5000)));
 
         QTest::mouseClick(status, Qt::LeftButton);
         EXPECT_FALSE(status->property("started").toBool());
@@ -393,12 +405,14 @@ protected:
                                          }
                                      });
         QTest::mouseClick(actions_button, Qt::LeftButton);
-        ASSERT_EQ(recorder.boxes, (std::vector<shown_box>{{QStringLiteral("是否确认删除 `demo` 网站"),
-                                                           QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。")}}));
+        ASSERT_EQ(recorder.boxes,
+                  (std::vector<shown_box>{{QStringLiteral("是否确认删除 `demo` 网站"),
+                                           QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。")}}));
 
         EXPECT_FALSE(website_manager::instance()->find(id));
         auto* table = child<QTableWidget>(window.website_page, "tableWidget");
-        EXPECT_TRUE(wait_until([&] { return table->rowCount() == 0; }, std::chrono::milliseconds(5000))) << "the list still shows the site";
+        EXPECT_TRUE(wait_until([&] { return table->rowCount() == 0; }, std::chrono::milliseconds(5000)))
+            << "the list still shows the site";
         EXPECT_FALSE(QFileInfo::exists(site_dir));
         EXPECT_FALSE(QFileInfo::exists(engine_copy));
         EXPECT_TRUE(QFileInfo(web + "/index.html").isFile()) << "the web root must stay";

@@ -3,8 +3,8 @@
 // exit codes, and the monitor stopped at the end. As processes: one manager
 // per data root.
 
-#include "main/startup.h"
 #include "app/website_manager.h"
+#include "main/startup.h"
 #include "tarn/qt/object_registry.h"
 #include "tarn/sqlite.h"
 #include "tests/support/gui_test.h"
@@ -139,7 +139,8 @@ TEST_F(startup, data_db_that_cannot_be_opened_ends_with_minus_1_after_its_box)
     expect_failure_box();
 
     EXPECT_EQ(run_manager(), -1);
-    expect_notice_seen(QStringLiteral("初始化必要数据失败(0x01)"), QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
+    expect_notice_seen(QStringLiteral("初始化必要数据失败(0x01)"),
+                       QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
 }
 
 TEST_F(startup, data_db_that_is_no_database_ends_with_minus_2_and_sqlites_message)

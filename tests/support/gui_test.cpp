@@ -73,8 +73,8 @@ void on_next_widget(const widget_finder& find, const widget_action& action, int 
         if (!state->widget || !state->widget->isVisible()) {
             timer->deleteLater();
         } else if (state->deadline.hasExpired()) {
-            ADD_FAILURE() << "widget " << state->widget->objectName().toStdString()
-                          << " still open " << state->timeout_ms << " ms after the action";
+            ADD_FAILURE() << "widget " << state->widget->objectName().toStdString() << " still open "
+                          << state->timeout_ms << " ms after the action";
             state->widget->close();
             timer->deleteLater();
         }

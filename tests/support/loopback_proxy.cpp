@@ -68,8 +68,7 @@ void relay(int a, int b, const loopback_tcp_server& server)
 
 loopback_proxy::loopback_proxy(std::string refusal)
     : refusal_(std::move(refusal)), server_([this](int fd, loopback_tcp_server&) { serve(fd); })
-{
-}
+{}
 
 std::vector<std::string> loopback_proxy::request_heads() const
 {

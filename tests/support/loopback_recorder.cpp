@@ -22,8 +22,7 @@ std::vector<std::string> lines_after_first(const std::string& head)
 } // namespace
 
 loopback_recorder::loopback_recorder()
-    : answer_("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-      server_([this](int fd, loopback_tcp_server&) {
+    : answer_("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), server_([this](int fd, loopback_tcp_server&) {
           const std::string head = read_head(fd);
           std::string answer;
           {
@@ -33,8 +32,7 @@ loopback_recorder::loopback_recorder()
           }
           send_text(fd, answer);
       })
-{
-}
+{}
 
 void loopback_recorder::set_answer(const std::string& response)
 {

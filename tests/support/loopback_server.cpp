@@ -8,8 +8,7 @@ loopback_server::loopback_server() : server_(std::make_unique<httplib::Server>()
 
 loopback_server::loopback_server(const std::string& cert_file, const std::string& key_file)
     : server_(std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str())), secure_(true)
-{
-}
+{}
 
 loopback_server::~loopback_server()
 {

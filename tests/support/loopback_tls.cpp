@@ -58,8 +58,8 @@ cert_ptr make_cert(EVP_PKEY* key, const std::string& name, X509* issuer, EVP_PKE
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* subject = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
+                               -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : subject);
     X509* signer = issuer ? issuer : cert.get();
     add_extension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -74,7 +74,8 @@ void write_pem(const std::string& path, X509* cert, EVP_PKEY* key)
 {
     FILE* out = std::fopen(path.c_str(), "w");
     check(out != nullptr, "open PEM file");
-    const bool ok = cert ? PEM_write_X509(out, cert) : PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    const bool ok =
+        cert ? PEM_write_X509(out, cert) : PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
     std::fclose(out);
     check(ok, "write PEM file");
 }
@@ -84,7 +85,8 @@ std::string alt_names(const std::vector<std::string>& hosts)
     std::string names;
     for (const std::string& host : hosts) {
         unsigned char address[16];
-        const bool ip = inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+        const bool ip =
+            inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
         names += (names.empty() ? "" : ",") + std::string(ip ? "IP:" : "DNS:") + host;
     }
     return names;
@@ -108,9 +110,9 @@ std::string common_name(const std::vector<std::string>& hosts)
 test_certificates make_test_certificates(const std::string& directory, const std::vector<std::string>& hosts)
 {
     const key_ptr ca_key = make_key();
-    const cert_ptr ca = make_cert(ca_key.get(), "velquin test authority", nullptr, nullptr, 1,
-                                  {{NID_basic_constraints, "critical,CA:TRUE"},
-                                   {NID_key_usage, "critical,keyCertSign,cRLSign"}});
+    const cert_ptr ca =
+        make_cert(ca_key.get(), "velquin test authority", nullptr, nullptr, 1,
+                  {{NID_basic_constraints, "critical,CA:TRUE"}, {NID_key_usage, "critical,keyCertSign,cRLSign"}});
     const key_ptr server_key = make_key();
     const cert_ptr server =
         make_cert(server_key.get(), common_name(hosts), ca.get(), ca_key.get(), 2, server_extensions(hosts));

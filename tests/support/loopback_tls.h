@@ -9,9 +9,9 @@
 namespace test_support {
 
 struct test_certificates {
-    std::string ca_file;    // the authority's certificate
-    std::string cert_file;  // the server's certificate
-    std::string key_file;   // the server's private key
+    std::string ca_file;   // the authority's certificate
+    std::string cert_file; // the server's certificate
+    std::string key_file;  // the server's private key
 };
 
 // Writes ca.pem, server.pem and server.key into the directory. The server

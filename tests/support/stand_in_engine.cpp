@@ -20,8 +20,8 @@ bool install_stand_in_engine(const std::string& target)
     QDir().mkpath(QFileInfo(path).path());
     QFile::remove(path);
     return QFile::copy(QString::fromStdString(stand_in_engine_path()), path)
-        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                           | QFile::ReadGroup | QFile::ExeGroup);
+        && QFile::setPermissions(
+               path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
 }
 
 std::vector<stand_in_launch> stand_in_launches(const std::string& config_dir)

@@ -11,8 +11,8 @@ namespace test_support {
 // One start of the stand-in, as it recorded itself.
 struct stand_in_launch {
     std::uint32_t pid = 0;
-    std::string exe;      // its executable, from /proc/self/exe
-    std::string work_dir; // its working directory
+    std::string exe;               // its executable, from /proc/self/exe
+    std::string work_dir;          // its working directory
     std::vector<std::string> args; // argv after argv[0]
 };
 

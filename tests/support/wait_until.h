@@ -11,7 +11,6 @@ namespace test_support {
 // application object exists (queued signals, timers and deferred deletes go
 // on, as the code under test needs them) and otherwise sleeps a few
 // milliseconds.
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace test_support

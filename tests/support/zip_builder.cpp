@@ -23,8 +23,7 @@ bool add_entry(zip_t* zip, const zip_entry& entry)
     const bool attributes_set = entry.unix_mode != 0
         ? zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, entry.unix_mode << 16) == 0
         : zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_DOS, directory ? 0x10 : 0) == 0;
-    return attributes_set
-        && (!entry.stored || zip_set_file_compression(zip, i, ZIP_CM_STORE, 0) == 0)
+    return attributes_set && (!entry.stored || zip_set_file_compression(zip, i, ZIP_CM_STORE, 0) == 0)
         && (entry.mtime == 0 || zip_file_set_mtime(zip, i, entry.mtime, 0) == 0);
 }
 

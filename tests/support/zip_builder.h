@@ -11,9 +11,9 @@
 namespace test_support {
 
 struct zip_entry {
-    std::string name;      // as stored: "dir/", "../x" and "a\\b" are kept
+    std::string name; // as stored: "dir/", "../x" and "a\\b" are kept
     std::string data;
-    bool stored = false;   // no compression, so a test can find and alter the bytes
+    bool stored = false; // no compression, so a test can find and alter the bytes
     // st_mode (type and permission bits) of an entry made on Unix; 0 makes a
     // DOS entry without a mode (directory attribute set for names ending in '/').
     std::uint32_t unix_mode = 0;

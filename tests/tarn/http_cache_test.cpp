@@ -16,8 +16,8 @@ const char* const stamp = "Wed, 21 Oct 2015 07:28:00 GMT";
 
 std::string answer(const std::string& status_line, const std::string& headers, const std::string& body)
 {
-    return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.1 " + status_line + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"
+        + body;
 }
 
 class http_cache : public test_support::temp_home {
@@ -51,8 +51,8 @@ TEST(http_cache_key, is_lower_case_md5_of_the_url)
 
 TEST_F(http_cache, response_without_no_cache_writes_nothing)
 {
-    server.set_answer(answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: max-age=60\r\n",
-                             "fresh"));
+    server.set_answer(
+        answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: max-age=60\r\n", "fresh"));
     ASSERT_TRUE(client.get(url));
     EXPECT_EQ(client.body().to_string(), "fresh");
     EXPECT_EQ(cached_files(), 0u);
@@ -60,8 +60,8 @@ TEST_F(http_cache, response_without_no_cache_writes_nothing)
 
 TEST_F(http_cache, no_cache_response_stores_body_and_stamp_under_md5_of_url)
 {
-    server.set_answer(answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: no-cache\r\n",
-                             "stored body"));
+    server.set_answer(
+        answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: no-cache\r\n", "stored body"));
     ASSERT_TRUE(client.get(url, {{"v", "1"}}));
     EXPECT_EQ(read_file("cache/" + key), "stored body");
     EXPECT_EQ(read_file("cache/" + key + "_lastmodified.txt"), stamp);
@@ -70,8 +70,8 @@ TEST_F(http_cache, no_cache_response_stores_body_and_stamp_under_md5_of_url)
 
 TEST_F(http_cache, stored_response_is_revalidated_by_304)
 {
-    server.set_answer(answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: no-cache\r\n",
-                             "stored body"));
+    server.set_answer(
+        answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: no-cache\r\n", "stored body"));
     ASSERT_TRUE(client.get(url));
     server.set_answer(answer("304 Not Modified", std::string("Last-Modified: ") + stamp + "\r\n", ""));
     ASSERT_TRUE(client.get(url));
@@ -120,8 +120,8 @@ TEST_F(http_cache, changed_last_modified_replaces_stored_body)
 {
     write_file("cache/" + key, "old body");
     write_file("cache/" + key + "_lastmodified.txt", "Thu, 01 Jan 2015 00:00:00 GMT");
-    server.set_answer(answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: no-cache\r\n",
-                             "new body"));
+    server.set_answer(
+        answer("200 OK", std::string("Last-Modified: ") + stamp + "\r\nCache-Control: no-cache\r\n", "new body"));
     ASSERT_TRUE(client.get(url));
     EXPECT_EQ(read_file("cache/" + key), "new body");
     EXPECT_EQ(read_file("cache/" + key + "_lastmodified.txt"), stamp);

@@ -21,9 +21,8 @@ using test_support::loopback_tcp_server;
 TEST(http_client, reads_body_with_content_length)
 {
     loopback_server server;
-    server.routes().Get("/doc", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("hello world", "text/plain");
-    });
+    server.routes().Get(
+        "/doc", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
     ASSERT_TRUE(server.start());
     tarn::http_client client;
     ASSERT_TRUE(client.get(server.url("/doc")));
@@ -99,10 +98,9 @@ TEST(http_client, hand_made_answers)
     } cases[] = {
         {"body ended by close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", true, 200,
          "until the end"},
-        {"complete then closed", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndone", true,
-         200, "done"},
-        {"404 with complete body", "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\n\r\nmissing", true, 404,
-         "missing"},
+        {"complete then closed", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndone", true, 200,
+         "done"},
+        {"404 with complete body", "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\n\r\nmissing", true, 404, "missing"},
         {"no body for 304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n", true, 304, ""},
         {"malformed status line", "HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\nok", false, 0, ""},
         {"not http at all", "hello there\r\n\r\n", false, 0, ""},
@@ -150,9 +148,8 @@ TEST(http_client, refused_connection_fails_and_keeps_last_error)
 
 TEST(http_client, connect_times_out_when_handshake_never_answered)
 {
-    loopback_tcp_server silent([](int, loopback_tcp_server& server) {
-        server.wait_for_stop(std::chrono::seconds(20));
-    });
+    loopback_tcp_server silent(
+        [](int, loopback_tcp_server& server) { server.wait_for_stop(std::chrono::seconds(20)); });
     ASSERT_TRUE(silent.start());
     tarn::http_client client;
     const std::uint64_t since = tarn::now_ms();
@@ -195,8 +192,8 @@ TEST(http_client, body_callback_takes_the_body_instead_of_the_buffer)
     std::uint64_t last_received = 0;
     std::uint64_t length = 0;
     int completions = 0;
-    client.set_body_callback([&](const char*, std::uint64_t count, std::uint64_t received,
-                                 std::uint64_t content_length, tarn::http_client& from) {
+    client.set_body_callback([&](const char*, std::uint64_t count, std::uint64_t received, std::uint64_t content_length,
+                                 tarn::http_client& from) {
         EXPECT_EQ(&from, &client);
         bytes += count;
         last_received = received;
@@ -236,14 +233,12 @@ TEST(http_client, cancel_during_transfer_fails_get_until_next_connect)
 TEST(http_client, body_callback_refusal_is_a_parse_error)
 {
     loopback_server server;
-    server.routes().Get("/data", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("payload", "text/plain");
-    });
+    server.routes().Get(
+        "/data", [](const httplib::Request&, httplib::Response& res) { res.set_content("payload", "text/plain"); });
     ASSERT_TRUE(server.start());
     tarn::http_client client;
-    client.set_body_callback([](const char*, std::uint64_t, std::uint64_t, std::uint64_t, tarn::http_client&) {
-        return false;
-    });
+    client.set_body_callback(
+        [](const char*, std::uint64_t, std::uint64_t, std::uint64_t, tarn::http_client&) { return false; });
     int parse_errors = 0;
     client.set_parse_error_callback([&](tarn::http_client&) { ++parse_errors; });
     EXPECT_FALSE(client.get(server.url("/data")));

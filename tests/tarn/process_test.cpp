@@ -124,10 +124,8 @@ TEST_F(process, program_that_cannot_run_answers_false_and_writes_nothing)
         bool wait;
     };
     const std::vector<row> rows = {
-        {path("missing.exe"), "", false},
-        {path("missing.exe"), "", true},
-        {path("not_executable.exe"), "", false},
-        {"/bin/true", path("missing dir"), false},
+        {path("missing.exe"), "", false},         {path("missing.exe"), "", true},
+        {path("not_executable.exe"), "", false},  {"/bin/true", path("missing dir"), false},
         {"/bin/true", path("missing dir"), true},
     };
     for (const auto& r : rows) {
@@ -195,8 +193,9 @@ TEST_F(process, ids_that_name_no_live_process_are_not_alive_and_cannot_be_termin
 TEST_F(process, snapshot_lists_this_process_with_its_parent_and_path)
 {
     auto snapshot = tarn::list_processes();
-    const auto self = std::find_if(snapshot.begin(), snapshot.end(),
-                                   [](const tarn::process_entry& e) { return e.id == static_cast<std::uint32_t>(getpid()); });
+    const auto self = std::find_if(snapshot.begin(), snapshot.end(), [](const tarn::process_entry& e) {
+        return e.id == static_cast<std::uint32_t>(getpid());
+    });
     ASSERT_NE(snapshot.end(), self);
     EXPECT_EQ(static_cast<std::uint32_t>(getppid()), self->parent_id);
     EXPECT_EQ("", self->full_path);

@@ -59,7 +59,8 @@ TEST_F(sqlite, query_appends_to_the_rows_it_is_given)
 
 TEST_F(sqlite, statements_run_in_order_until_the_first_failure_whose_message_stays)
 {
-    EXPECT_FALSE(db.exec("INSERT INTO websites (name) VALUES ('a'); SELEC 1; INSERT INTO websites (name) VALUES ('b')"));
+    EXPECT_FALSE(
+        db.exec("INSERT INTO websites (name) VALUES ('a'); SELEC 1; INSERT INTO websites (name) VALUES ('b')"));
     EXPECT_EQ("near \"SELEC\": syntax error", db.last_error());
     rows result;
     ASSERT_TRUE(db.query("SELECT name FROM websites", result));
@@ -164,7 +165,9 @@ TEST_F(sqlite, bound_statement_failures_set_the_last_error)
         {"INSERT INTO websites (name) VALUES (?)", {"a"}, "UNIQUE constraint failed: websites.name"},
         {"INSERT INTO nowhere VALUES (?)", {"a"}, "no such table: nowhere"},
         {"INSERT INTO websites (name) VALUES (?)", {}, "bind parameter count mismatch: statement has 1, given 0"},
-        {"INSERT INTO websites (name) VALUES (?)", {"b", "c"}, "bind parameter count mismatch: statement has 1, given 2"},
+        {"INSERT INTO websites (name) VALUES (?)",
+         {"b", "c"},
+         "bind parameter count mismatch: statement has 1, given 2"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(db.exec_bound(c.sql, c.params)) << c.sql;

@@ -64,10 +64,18 @@ int open_descriptors()
 TEST(normalise_entry_name, drops_what_could_leave_the_destination)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"../../x", "x"},       {"/a/./b", "a/b"},       {"\\\\server\\share\\f", "server\\share\\f"},
-        {"a//b/", "a/b/"},      {"dir/", "dir/"},        {"a/../b", "a/b"},
-        {"..", ""},             {"./", ""},              {"x/..", "x/"},
-        {"C:\\Windows\\f", "C:\\Windows\\f"}, {"..\\..\\evil.dll", "evil.dll"}, {"plain.txt", "plain.txt"},
+        {"../../x", "x"},
+        {"/a/./b", "a/b"},
+        {"\\\\server\\share\\f", "server\\share\\f"},
+        {"a//b/", "a/b/"},
+        {"dir/", "dir/"},
+        {"a/../b", "a/b"},
+        {"..", ""},
+        {"./", ""},
+        {"x/..", "x/"},
+        {"C:\\Windows\\f", "C:\\Windows\\f"},
+        {"..\\..\\evil.dll", "evil.dll"},
+        {"plain.txt", "plain.txt"},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(expected, tarn::normalise_entry_name(name)) << name;
@@ -76,8 +84,7 @@ TEST(normalise_entry_name, drops_what_could_leave_the_destination)
 TEST_F(zip_extract, unpacks_nested_directories)
 {
     ASSERT_EQ(0, unpack({{"dir/", ""}, {"dir/file.txt", "hello"}, {"dir/sub/deeper.txt", "deep"}}));
-    EXPECT_EQ((std::vector<std::string>{"dir/", "dir/file.txt", "dir/sub/", "dir/sub/deeper.txt"}),
-              tree_of(out()));
+    EXPECT_EQ((std::vector<std::string>{"dir/", "dir/file.txt", "dir/sub/", "dir/sub/deeper.txt"}), tree_of(out()));
     EXPECT_EQ("hello", read_file("out/dir/file.txt"));
     EXPECT_EQ("deep", read_file("out/dir/sub/deeper.txt"));
 }
@@ -129,12 +136,13 @@ TEST_F(zip_extract, restores_unix_permission_bits_under_the_umask)
         SCOPED_TRACE(c.umask);
         fs::remove_all(out());
         const scoped_umask mask(c.umask);
-        ASSERT_EQ(0, unpack({{"velquin.exe", "#!/bin/sh\n", false, S_IFREG | 0755},
-                             {"world.lua", "w", false, S_IFREG | 0777},
-                             {"setuid.exe", "s", false, S_IFREG | S_ISUID | S_ISGID | S_ISVTX | 0755},
-                             {"notes.txt", "n", false, S_IFREG | 0640},
-                             {"from_dos.txt", "d"},
-                             {"lib/", "", false, S_IFDIR | 0777}}));
+        ASSERT_EQ(0,
+                  unpack({{"velquin.exe", "#!/bin/sh\n", false, S_IFREG | 0755},
+                          {"world.lua", "w", false, S_IFREG | 0777},
+                          {"setuid.exe", "s", false, S_IFREG | S_ISUID | S_ISGID | S_ISVTX | 0755},
+                          {"notes.txt", "n", false, S_IFREG | 0640},
+                          {"from_dos.txt", "d"},
+                          {"lib/", "", false, S_IFDIR | 0777}}));
         struct stat st {};
         ASSERT_EQ(0, ::stat(out("setuid.exe").c_str(), &st));
         EXPECT_EQ(0u, st.st_mode & (S_ISUID | S_ISGID | S_ISVTX));
@@ -182,7 +190,8 @@ TEST_F(zip_extract, the_limit_counts_the_declared_sizes_of_all_entries)
 // against the limit, whatever the records say.
 TEST_F(zip_extract, the_limit_counts_the_bytes_written_when_the_records_understate_them)
 {
-    ASSERT_TRUE(test_support::build_zip(archive(), {{"first.txt", "first"}, {"big.bin", std::string(5000, 'b'), true}}));
+    ASSERT_TRUE(
+        test_support::build_zip(archive(), {{"first.txt", "first"}, {"big.bin", std::string(5000, 'b'), true}}));
     std::fstream zip(archive(), std::ios::in | std::ios::out | std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
     const auto understate = [&](const std::string& signature, std::size_t size_at) {

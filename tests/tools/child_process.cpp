@@ -62,8 +62,8 @@ std::optional<std::string> child_process::read_line(std::chrono::milliseconds ti
             pending_.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (output_ < 0 || left.count() <= 0)
             return std::nullopt;
         pollfd ready{output_, POLLIN, 0};

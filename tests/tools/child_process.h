@@ -15,8 +15,7 @@ namespace tools_test {
 class child_process {
 public:
     // Starts `program` with `args` in `work_dir` (inherited when empty).
-    child_process(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& work_dir = {});
+    child_process(const std::string& program, const std::vector<std::string>& args, const std::string& work_dir = {});
     ~child_process();
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;

@@ -1,8 +1,8 @@
 // The publish step's download tree and the local download server that
 // serves it, with its fault switches.
 
-#include "tarn/download_check.h"
 #include "app/download_server.h"
+#include "tarn/download_check.h"
 #include "tarn/http_client.h"
 #include "tarn/json.h"
 #include "tests/support/temp_home.h"
@@ -15,8 +15,8 @@
 #include <zip.h>
 
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,8 +74,8 @@ int unix_mode(zip_t* archive, const char* name)
     const zip_int64_t index = zip_name_locate(archive, name, 0);
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (index < 0 || zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
-                                                      &attributes) != 0
+    if (index < 0
+        || zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system, &attributes) != 0
         || system != ZIP_OPSYS_UNIX)
         return -1;
     return static_cast<int>((attributes >> 16) & 0777);
@@ -148,7 +148,8 @@ TEST_F(local_download_server, tree_holds_the_engine_package_and_a_catalogue_of_t
         const cJSON* entries = cJSON_GetObjectItemCaseSensitive(catalogue.get(), group);
         ASSERT_GE(cJSON_GetArraySize(entries), 1) << group;
         const cJSON* entry = nullptr;
-        cJSON_ArrayForEach(entry, entries) {
+        cJSON_ArrayForEach(entry, entries)
+        {
             const std::string name = text_of(entry, "name");
             EXPECT_FALSE(name.empty()) << group;
             EXPECT_FALSE(text_of(entry, "desc").empty()) << name;
@@ -187,8 +188,7 @@ TEST_F(local_download_server, serves_the_tree_with_its_own_address_in_the_catalo
     EXPECT_EQ("application/json", info->get_header_value("Content-Type"));
     EXPECT_EQ(read_file("tree/velquin/info.json"), info->body);
     const json_ptr info_json(cJSON_Parse(info->body.c_str()));
-    const std::string package_url =
-        text_of(cJSON_GetObjectItemCaseSensitive(info_json.get(), "windows"), "url");
+    const std::string package_url = text_of(cJSON_GetObjectItemCaseSensitive(info_json.get(), "windows"), "url");
     const auto package = http.Get("/velquin/" + package_url);
     ASSERT_TRUE(package);
     EXPECT_EQ(200, package->status);
@@ -201,7 +201,8 @@ TEST_F(local_download_server, serves_the_tree_with_its_own_address_in_the_catalo
     int fetched = 0;
     for (const char* group : {"velquin", "lua", "other"}) {
         const cJSON* entry = nullptr;
-        cJSON_ArrayForEach(entry, cJSON_GetObjectItemCaseSensitive(modules.get(), group)) {
+        cJSON_ArrayForEach(entry, cJSON_GetObjectItemCaseSensitive(modules.get(), group))
+        {
             for (const std::string& url : {text_of(entry, "icon"), archive_url(entry)}) {
                 const std::string expected = read_file(tree_file_of(url));
                 const auto answer = http.Get(url.substr(url.find('/', std::strlen("http://"))));
@@ -217,8 +218,7 @@ TEST_F(local_download_server, serves_the_tree_with_its_own_address_in_the_catalo
     const auto missing = http.Get("/velquin/nothing.zip");
     ASSERT_TRUE(missing);
     EXPECT_EQ(404, missing->status);
-    const std::string outside =
-        tools_test::raw_exchange(port, "GET /../tree/velquin/info.json HTTP/1.1\r\nHost: x");
+    const std::string outside = tools_test::raw_exchange(port, "GET /../tree/velquin/info.json HTTP/1.1\r\nHost: x");
     EXPECT_EQ(0u, outside.rfind("HTTP/1.1 403 ", 0)) << outside;
 }
 
@@ -237,8 +237,8 @@ TEST_F(local_download_server, answers_an_unchanged_file_with_304)
     EXPECT_EQ(stamp, unchanged->get_header_value("Last-Modified"));
     EXPECT_TRUE(unchanged->body.empty());
 
-    const auto older = http.Get("/velquin/info.json",
-                                httplib::Headers{{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
+    const auto older =
+        http.Get("/velquin/info.json", httplib::Headers{{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
     ASSERT_TRUE(older);
     EXPECT_EQ(200, older->status);
     EXPECT_EQ(read_file("tree/velquin/info.json"), older->body);
@@ -399,9 +399,9 @@ TEST_F(local_download_server, delay_stalls_the_answer_until_the_server_is_stoppe
 TEST_F(local_download_server, refuses_malformed_switches)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--status", "/a"},          {"--status", "/a=99"},   {"--truncate", "/a=x"},
-        {"--header", "/a=NoColon"},  {"--delay", "a=5"},      {"--bogus", "/a"},
-        {"--port", "70000"},         {"--announce", "/a=-1"}, {"--announce", "/a"},
+        {"--status", "/a"},         {"--status", "/a=99"},   {"--truncate", "/a=x"},
+        {"--header", "/a=NoColon"}, {"--delay", "a=5"},      {"--bogus", "/a"},
+        {"--port", "70000"},        {"--announce", "/a=-1"}, {"--announce", "/a"},
     };
     for (const auto& switches : cases) {
         std::vector<std::string> args = {"--root", path("tree")};

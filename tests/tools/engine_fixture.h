@@ -103,9 +103,9 @@ protected:
     void start()
     {
         write_config();
-        engine = std::make_unique<child_process>(
-            path(".velquin/core/velquin_1.exe"),
-            std::vector<std::string>{"start2", path(".velquin/site/1/config.ini")}, path("www"));
+        engine = std::make_unique<child_process>(path(".velquin/core/velquin_1.exe"),
+                                                 std::vector<std::string>{"start2", path(".velquin/site/1/config.ini")},
+                                                 path("www"));
         ASSERT_TRUE(engine->started());
     }
 
@@ -120,8 +120,8 @@ protected:
     {
         cJSON* document = cJSON_Parse(read_file(".velquin/site/1/.velquin_runtime").c_str());
         const cJSON* member = cJSON_GetObjectItemCaseSensitive(document, "started");
-        const std::optional<bool> value = cJSON_IsBool(member) ? std::optional<bool>(cJSON_IsTrue(member))
-                                                               : std::nullopt;
+        const std::optional<bool> value =
+            cJSON_IsBool(member) ? std::optional<bool>(cJSON_IsTrue(member)) : std::nullopt;
         cJSON_Delete(document);
         return value;
     }
@@ -134,8 +134,7 @@ protected:
             == SQLITE_OK) {
             sqlite3_busy_timeout(db, 2000);
             sqlite3_stmt* select = nullptr;
-            sqlite3_prepare_v2(db, "SELECT type, flag, content, create_at FROM log ORDER BY id", -1, &select,
-                               nullptr);
+            sqlite3_prepare_v2(db, "SELECT type, flag, content, create_at FROM log ORDER BY id", -1, &select, nullptr);
             while (select && sqlite3_step(select) == SQLITE_ROW)
                 rows.push_back({sqlite3_column_int(select, 0), sqlite3_column_int(select, 1),
                                 reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),

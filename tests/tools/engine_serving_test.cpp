@@ -114,8 +114,7 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
         {"/docs//?x=1", "HTTP/1.1 200 ", nullptr},
     };
     for (const auto& c : cases) {
-        const std::string answer =
-            raw_exchange(port, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: demo.test");
+        const std::string answer = raw_exchange(port, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: demo.test");
         EXPECT_EQ(0u, answer.rfind(c.status_line, 0)) << c.target << "\n" << answer;
         if (c.location) {
             EXPECT_NE(std::string::npos, answer.find(c.location)) << c.target << "\n" << answer;
@@ -148,9 +147,7 @@ TEST_F(velquin_engine, slow_pages_hold_neither_the_server_nor_each_other)
             if (result && result->status == 200 && (result->body == "slow\n" || result->body == "spun\n"))
                 ++slow_ok;
         });
-    const auto running = [&] {
-        return std::distance(fs::directory_iterator(marks), fs::directory_iterator());
-    };
+    const auto running = [&] { return std::distance(fs::directory_iterator(marks), fs::directory_iterator()); };
     const bool all_running = wait_until([&] { return running() == 12; }, 20s);
     const auto file = client().Get("/");
     const auto page = client().Get("/fast.lua");

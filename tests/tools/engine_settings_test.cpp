@@ -51,8 +51,7 @@ struct tls_answer {
 
 // One request over TLS to 127.0.0.1:port naming `server_name` (SNI); with
 // `max_version` the client offers nothing newer.
-tls_answer tls_exchange(int port, const std::string& server_name, const std::string& request,
-                        int max_version = 0)
+tls_answer tls_exchange(int port, const std::string& server_name, const std::string& request, int max_version = 0)
 {
     tls_answer result;
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -129,9 +128,9 @@ TEST_F(velquin_engine, every_domain_is_served_on_its_port_and_host_picks_the_dom
     };
     const host_case cases[] = {
         {port, "demo.test", "demo.test"},
-        {port, "other.test:" , "Other.test"},
+        {port, "other.test:", "Other.test"},
         {port, "OTHER.TEST", "Other.test"},
-        {port, "127.0.0.1", "demo.test"},     // none named: the port's first domain
+        {port, "127.0.0.1", "demo.test"}, // none named: the port's first domain
         {second_port, "third.test", "third.test"},
         {second_port, "other.test", "third.test"}, // listed, but on the other port
     };
@@ -290,10 +289,11 @@ TEST_F(velquin_engine, uploads_up_to_max_upload_size_reach_lua_and_larger_ones_g
     const auto upload = [&](std::size_t size) {
         std::string data(size, 'u');
         data.replace(0, 3, "abc");
-        return http.Post("/upload.lua", httplib::MultipartFormDataItems{
-                                            {"file", data, "a.bin", "application/octet-stream"},
-                                            {"note", "hi", "", ""},
-                                        });
+        return http.Post("/upload.lua",
+                         httplib::MultipartFormDataItems{
+                             {"file", data, "a.bin", "application/octet-stream"},
+                             {"note", "hi", "", ""},
+                         });
     };
     const auto at_limit = upload(limit);
     ASSERT_TRUE(at_limit);
@@ -309,8 +309,9 @@ TEST_F(velquin_engine, uploads_up_to_max_upload_size_reach_lua_and_larger_ones_g
     EXPECT_EQ("nil\t1048576\n", body_of(raw_request(port, chunked("/upload.lua", limit))));
     EXPECT_EQ(0u, raw_request(port, chunked("/upload.lua", limit + 1)).rfind("HTTP/1.1 413 ", 0));
     // And a declared length above the limit is refused before it is sent.
-    EXPECT_EQ(0u, raw_exchange(port, "POST /upload.lua HTTP/1.1\r\nHost: demo.test\r\nContent-Length: 5000000")
-                      .rfind("HTTP/1.1 413 ", 0));
+    EXPECT_EQ(0u,
+              raw_exchange(port, "POST /upload.lua HTTP/1.1\r\nHost: demo.test\r\nContent-Length: 5000000")
+                  .rfind("HTTP/1.1 413 ", 0));
     EXPECT_TRUE(wait_until([&] { return logged(4, "POST /upload.lua 413"); }));
 
     // Small forms pass even when uploads are off.
@@ -338,7 +339,7 @@ TEST_F(velquin_engine, a_lua_404_page_and_lua_index_pages_run_without_direct_url
         {"/nothing", 404, "no page at /nothing\t404\n"},
         {"/app/", 200, "app index\n"},
         {"/app/index.lua", 404, "no page at /app/index.lua\t404\n"}, // not by URL
-        {"/", 200, "<h1>home</h1>"},                               // second in the order
+        {"/", 200, "<h1>home</h1>"},                                 // second in the order
     };
     for (const auto& c : cases) {
         const auto result = http.Get(c.target);
@@ -402,9 +403,9 @@ TEST_F(velquin_engine, debug_off_leaves_out_debug_rows_and_lua_details)
 // The config.ini of the fixture in one of the forms a file may take.
 struct encoding_case {
     const char* label;
-    const char* codec;   // how the text is encoded
-    QByteArray bom;      // put before it
-    QString spaces;      // around every value
+    const char* codec; // how the text is encoded
+    QByteArray bom;    // put before it
+    QString spaces;    // around every value
     QString line_end;
 };
 

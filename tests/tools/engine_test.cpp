@@ -76,9 +76,11 @@ TEST_F(velquin_engine, refuses_paths_outside_the_web_root)
 {
     start_and_wait_until_serving();
     const char* const outside[] = {
-        "/../secret.txt",           "/%2e%2e/secret.txt",     "/%2E%2E%2Fsecret.txt",
-        "/docs/..%2f..%2fsecret.txt", "/docs/../../secret.txt", "/escape/secret.txt", // a symbolic link
-        "/.%2e/secret.txt",           "/docs/%2e%2e/%2E%2e/secret.txt", "/./../secret.txt",
+        "/../secret.txt",         "/%2e%2e/secret.txt",
+        "/%2E%2E%2Fsecret.txt",   "/docs/..%2f..%2fsecret.txt",
+        "/docs/../../secret.txt", "/escape/secret.txt", // a symbolic link
+        "/.%2e/secret.txt",       "/docs/%2e%2e/%2E%2e/secret.txt",
+        "/./../secret.txt",
     };
     for (const char* target : outside) {
         const std::string answer =
@@ -96,7 +98,7 @@ TEST_F(velquin_engine, odd_encodings_of_a_climb_never_reach_files_outside_the_we
     // backslash, an overlong dot), hold a NUL byte or lack the leading "/":
     // whatever the answer, it is not the file outside.
     const char* const odd[] = {
-        "/%252e%252e/secret.txt", "/..%5csecret.txt",          "/%2e%2e%5csecret.txt",
+        "/%252e%252e/secret.txt",   "/..%5csecret.txt",      "/%2e%2e%5csecret.txt",
         "/%c0%ae%c0%ae/secret.txt", "/%2e%2e%00/secret.txt", "../secret.txt",
     };
     for (const char* target : odd) {
@@ -116,8 +118,7 @@ TEST_F(velquin_engine, runs_lua_pages_with_the_request_modules_and_initializatio
 {
     start_and_wait_until_serving();
     auto http = client();
-    const auto result = http.Post("/hello.lua?name=Ann", httplib::Headers{{"X-Test", "yes"}}, "quiet",
-                                  "text/plain");
+    const auto result = http.Post("/hello.lua?name=Ann", httplib::Headers{{"X-Test", "yes"}}, "quiet", "text/plain");
     ASSERT_TRUE(result);
     EXPECT_EQ(201, result->status);
     EXPECT_EQ("hello", result->get_header_value("X-Page"));
@@ -185,7 +186,8 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
         for (const auto& row : log_rows())
             types.insert(row.type);
         return types.size() == 6;
-    })) << "types seen: " << types.size();
+    })) << "types seen: "
+        << types.size();
     EXPECT_EQ((std::set<int>{1, 2, 3, 4, 5, 6}), types);
     EXPECT_TRUE(logged(1, "started"));
     EXPECT_TRUE(logged(2, "GET / 200"));
@@ -238,8 +240,7 @@ TEST_F(velquin_engine, keeps_only_the_logs_the_settings_ask_for)
         ASSERT_TRUE(engine->send_signal(SIGTERM));
         ASSERT_EQ(0, engine->wait_exit(10s));
 
-        const std::string label =
-            std::string("enable=") + c.enable + " sqlite=" + c.sqlite + " debug=" + c.debug;
+        const std::string label = std::string("enable=") + c.enable + " sqlite=" + c.sqlite + " debug=" + c.debug;
         EXPECT_EQ(c.database, fs::exists(path(".velquin/site/1/log/log.db"))) << label;
         EXPECT_EQ(c.text, fs::exists(path(".velquin/site/1/log/" + local_name("site-%Y%m%d.log")))) << label;
         if (c.database) {
@@ -272,8 +273,8 @@ TEST_F(velquin_engine, port_in_use_ends_with_an_error_and_started_false)
 TEST_F(velquin_engine, a_second_engine_on_the_same_port_does_not_start)
 {
     start_and_wait_until_serving();
-    child_process second(path(".velquin/core/velquin_1.exe"),
-                         {"start2", path(".velquin/site/1/config.ini")}, path("www"));
+    child_process second(path(".velquin/core/velquin_1.exe"), {"start2", path(".velquin/site/1/config.ini")},
+                         path("www"));
     const auto status = second.wait_exit(10s);
     ASSERT_TRUE(status);
     EXPECT_NE(0, *status);

@@ -42,8 +42,7 @@ std::string raw_exchange(int port, const std::string& request_head, std::chrono:
 std::string raw_request(int port, const std::string& bytes, std::chrono::milliseconds timeout)
 {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{static_cast<time_t>(timeout.count() / 1000),
-                  static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+    timeval limit{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
     setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const sockaddr_in address = loopback_address(port);

@@ -44,8 +44,8 @@ protected:
     {
         QObject receiver;
         int shown = 0;
-        QObject::connect(page.get(), &console::sig_error_count, &receiver, [&shown] { ++shown; },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            page.get(), &console::sig_error_count, &receiver, [&shown] { ++shown; }, Qt::QueuedConnection);
         page->refresh();
         ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown > 0; }, 10000)) << "no count arrived";
     }

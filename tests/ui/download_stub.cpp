@@ -14,9 +14,8 @@ namespace ui_test {
 
 download_stub::download_stub() : server_(std::make_unique<test_support::loopback_server>())
 {
-    server_->routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        serve(request, response);
-    });
+    server_->routes().Get(
+        ".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
     EXPECT_TRUE(server_->start()) << "the download stub did not start";
     base_ = server_->url();
     download_url_.emplace(download_server::download_url_variable, base_);
@@ -112,10 +111,9 @@ void download_stub::send_stalled(httplib::Response& response, const std::string&
     if (at.chunked)
         response.set_chunked_content_provider("application/octet-stream", next);
     else
-        response.set_content_provider(content->size(), "application/octet-stream",
-                                      [next](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          return next(offset, sink);
-                                      });
+        response.set_content_provider(
+            content->size(), "application/octet-stream",
+            [next](std::size_t offset, std::size_t, httplib::DataSink& sink) { return next(offset, sink); });
 }
 
 std::string zip_archive(const std::vector<test_support::zip_entry>& entries)

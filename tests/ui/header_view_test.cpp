@@ -34,10 +34,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(table.get()));
     }
 
-    QVariant font_data(int section) const
-    {
-        return table->model()->headerData(section, Qt::Horizontal, Qt::FontRole);
-    }
+    QVariant font_data(int section) const { return table->model()->headerData(section, Qt::Horizontal, Qt::FontRole); }
 
     QPoint section_point(int section) const
     {

@@ -18,8 +18,7 @@ log_writer::log_writer(const std::string& dir)
     EXPECT_TRUE(db_.open(dir + "/log.db")) << db_.last_error();
     // The viewer's worker writes the same file meanwhile.
     EXPECT_TRUE(db_.exec("PRAGMA busy_timeout = 5000")) << db_.last_error();
-    EXPECT_TRUE(db_.exec(tools::log_table_schema))
-        << db_.last_error();
+    EXPECT_TRUE(db_.exec(tools::log_table_schema)) << db_.last_error();
 }
 
 void log_writer::add(const entry& e)

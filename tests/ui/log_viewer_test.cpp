@@ -164,9 +164,9 @@ TEST_F(log_viewer, rows_show_the_label_and_colour_of_their_type)
         const char* colour;
     };
     const look_case cases[] = {
-        {"1", "[SUCC ] ", "#1d953f"}, {"2", "[INFO ] ", "#000000"},  {"3", "[ERROR] ", "#e3170d"},
-        {"4", "[WARN ] ", "#ff8000"}, {"5", "[DEBUG] ", "#8a2be2"},  {"6", "[LUA  ] ", "#0000ff"},
-        {"0", "[NONE ] ", "#cccccc"}, {"7", "[NONE ] ", "#cccccc"},  {"abc", "[NONE ] ", "#cccccc"},
+        {"1", "[SUCC ] ", "#1d953f"}, {"2", "[INFO ] ", "#000000"}, {"3", "[ERROR] ", "#e3170d"},
+        {"4", "[WARN ] ", "#ff8000"}, {"5", "[DEBUG] ", "#8a2be2"}, {"6", "[LUA  ] ", "#0000ff"},
+        {"0", "[NONE ] ", "#cccccc"}, {"7", "[NONE ] ", "#cccccc"}, {"abc", "[NONE ] ", "#cccccc"},
     };
     for (const look_case& c : cases)
         writer->add({c.type, inside, std::string("content of ") + c.type});
@@ -587,7 +587,8 @@ protected:
         ASSERT_TRUE(writer->exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200000) "
                                  "INSERT INTO log (type, flag, content, create_at) SELECT "
                                  "CASE WHEN x % 20 = 0 THEN 3 ELSE 2 END, CASE WHEN x % 20 = 0 THEN 0 ELSE 1 END, "
-                                 "'entry ' || x, '" + std::string(inside) + "' FROM n"));
+                                 "'entry ' || x, '"
+                                 + std::string(inside) + "' FROM n"));
     }
 };
 
@@ -616,9 +617,8 @@ TEST_F(log_viewer_large, destroying_the_viewer_during_a_query_is_safe_and_comple
 TEST_F(log_viewer_large, closing_the_open_viewer_during_its_first_query_returns_and_marks)
 {
     QWidget main_window;
-    test_support::on_next_modal([&](QWidget* modal) {
-        QTest::mouseClick(button(*modal, "btn_close"), Qt::LeftButton);
-    });
+    test_support::on_next_modal(
+        [&](QWidget* modal) { QTest::mouseClick(button(*modal, "btn_close"), Qt::LeftButton); });
     website_dialog_log::open_for(site->id, &main_window);
     QTest::qWait(200);
     EXPECT_EQ(0, writer->count("flag = 0"));

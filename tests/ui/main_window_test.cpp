@@ -181,8 +181,8 @@ bool close_button_quits(ui_main& window, const std::function<void(QWidget*)>& an
                         QPoint& box_centre)
 {
     test_support::on_next_modal([&](QWidget* box) {
-        asked = box->findChild<QLabel*>(QStringLiteral("label_content"))->text() + "|" +
-                box->findChild<QLabel*>(QStringLiteral("label_desc"))->text();
+        asked = box->findChild<QLabel*>(QStringLiteral("label_content"))->text() + "|"
+            + box->findChild<QLabel*>(QStringLiteral("label_desc"))->text();
         box_centre = box->geometry().center();
         answer(box);
     });

@@ -179,8 +179,8 @@ TEST_F(modules, page_lists_velquin_always_and_lua_and_other_while_ticked)
 
 TEST_F(modules, page_keeps_five_empty_rows_until_the_catalogue_arrives)
 {
-    server.put("/module/module.json", "{\"velquin\": [" + entry_json("11", "v1") + "], \"other\": ["
-                                          + entry_json("31", "o1") + "]}");
+    server.put("/module/module.json",
+               "{\"velquin\": [" + entry_json("11", "v1") + "], \"other\": [" + entry_json("31", "o1") + "]}");
     server.hold("/module/module.json");
     module page;
     auto* table = child<QTableWidget>(&page, "tableWidget");
@@ -234,8 +234,9 @@ TEST_F(modules, page_reports_an_unreachable_server_a_second_later_and_keeps_five
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.boxes.empty(); }, 5000));
     EXPECT_GE(since_construction.elapsed(), 900);
-    EXPECT_EQ(recorder.boxes,
-              (std::vector<shown_box>{{QStringLiteral("扩展模块加载失败"), QStringLiteral("请检查本地网络或稍后再试")}}));
+    EXPECT_EQ(
+        recorder.boxes,
+        (std::vector<shown_box>{{QStringLiteral("扩展模块加载失败"), QStringLiteral("请检查本地网络或稍后再试")}}));
     auto* table = child<QTableWidget>(&page, "tableWidget");
     ASSERT_EQ(table->rowCount(), 5);
     for (int row = 0; row < 5; ++row)
@@ -391,8 +392,8 @@ TEST_F(modules, row_opens_only_web_documentation)
         EXPECT_EQ(doc->text().contains(QStringLiteral("<a href=")), c.opened);
         EXPECT_TRUE(doc->text().contains(QStringLiteral("文档")));
         emit doc->linkActivated(QString::fromStdString(c.doc));
-        const std::size_t opened = http.urls.size() + https.urls.size() + file.urls.size() + handler.urls.size()
-            + mailto.urls.size();
+        const std::size_t opened =
+            http.urls.size() + https.urls.size() + file.urls.size() + handler.urls.size() + mailto.urls.size();
         EXPECT_EQ(opened, c.opened ? 1u : 0u);
         ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
     }
@@ -419,8 +420,9 @@ TEST_F(modules, row_unpacks_an_archive_of_1024_bytes_and_refuses_one_of_1023)
             EXPECT_TRUE(recorder.boxes.empty()) << c.size;
         } else {
             EXPECT_FALSE(QFileInfo::exists(install_dir("4"))) << c.size;
-            EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{{QStringLiteral("模块下载失败"),
-                                                               QStringLiteral("请检查本地联网状态后稍后重试。")}}))
+            EXPECT_EQ(recorder.boxes,
+                      (std::vector<shown_box>{
+                          {QStringLiteral("模块下载失败"), QStringLiteral("请检查本地联网状态后稍后重试。")}}))
                 << c.size;
         }
         QDir(install_dir("4")).removeRecursively();
@@ -445,8 +447,8 @@ TEST_F(modules, row_shows_the_download_progress_up_to_the_whole_archive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return row.is_installed(); }, 10000));
     EXPECT_EQ(switch_button(&row)->text(), QString());
     EXPECT_TRUE(recorder.boxes.empty());
-    ui_test::expect_complete_progress(*steps, static_cast<qint64>(archive.size()),
-                                      static_cast<qint64>(archive.size()), QStringLiteral("安装中 100%"));
+    ui_test::expect_complete_progress(*steps, static_cast<qint64>(archive.size()), static_cast<qint64>(archive.size()),
+                                      QStringLiteral("安装中 100%"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return icon_shown(&row); }, 10000));
 }
 
@@ -467,7 +469,7 @@ TEST_F(modules, row_refuses_an_archive_that_does_not_match_its_entry)
     const struct {
         const char* name;
         tarn::download_expectation expected;
-        std::string url; // empty: the archive on the stub
+        std::string url;     // empty: the archive on the stub
         const char* refusal; // null: installs
     } cases[] = {
         {"wrong digest", expecting(tarn::sha256_hex("x", 1), 2048), "", "校验和"},
@@ -551,8 +553,9 @@ TEST_F(modules, row_moves_an_archive_it_cannot_unpack_out_of_the_way)
     box_recorder recorder;
     module_line row(entry("6"));
     click_and_settle(row);
-    EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{{QStringLiteral("模块安装失败"),
-                                                       QStringLiteral("请检查本地联网状态后稍后重试。")}}));
+    EXPECT_EQ(
+        recorder.boxes,
+        (std::vector<shown_box>{{QStringLiteral("模块安装失败"), QStringLiteral("请检查本地联网状态后稍后重试。")}}));
     EXPECT_FALSE(row.is_installed());
     EXPECT_FALSE(shows_installed(&row));
     EXPECT_FALSE(QFileInfo::exists(install_dir("6")));

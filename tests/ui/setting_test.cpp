@@ -2,10 +2,10 @@
 // from a loopback download server, every way an installation fails, and a
 // download whose page is gone.
 
+#include "tarn/download_check.h"
 #include "tests/ui/download_stub.h"
 #include "tests/ui/progress_recorder.h"
 #include "tests/ui/website_test_home.h"
-#include "tarn/download_check.h"
 #include "ui/install_progress.h"
 #include "ui/setting.h"
 
@@ -84,7 +84,8 @@ protected:
     std::vector<std::string> entries_of(const std::string& dir) const
     {
         std::vector<std::string> names;
-        for (const QString& name : QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (const QString& name :
+             QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             names.push_back(name.toStdString());
         return names;
     }
@@ -154,8 +155,9 @@ TEST_F(setting_page, names_the_engine_directory_it_cannot_remove)
     server.put("/velquin/info.json", info_json("\"2.0\""));
 
     setting page;
-    EXPECT_EQ(install(page), (std::vector<shown_box>{{QStringLiteral("安装失败,请手动删除目录后重试"),
-                                                      QString::fromStdString(core())}}));
+    EXPECT_EQ(
+        install(page),
+        (std::vector<shown_box>{{QStringLiteral("安装失败,请手动删除目录后重试"), QString::fromStdString(core())}}));
     EXPECT_EQ(read_file(".velquin/core/version.txt"), "0.9");
     EXPECT_EQ(button(page)->text(), QStringLiteral("重新安装"));
     EXPECT_TRUE(button(page)->isEnabled());
@@ -188,12 +190,10 @@ TEST_F(setting_page, installs_the_published_engine_in_place_of_the_old_one)
         EXPECT_EQ(read_file(".velquin/core/version.txt"), version) << c.made_on;
         EXPECT_TRUE(QFileInfo(QString::fromStdString(core("module"))).isDir()) << c.made_on;
         EXPECT_TRUE(entries_of(core("module")).empty()) << c.made_on;
-        EXPECT_EQ(entries_of(core()), (std::vector<std::string>{"module", "velquin.exe", "version.txt"}))
-            << c.made_on;
+        EXPECT_EQ(entries_of(core()), (std::vector<std::string>{"module", "velquin.exe", "version.txt"})) << c.made_on;
         EXPECT_EQ(button(page)->text(), QStringLiteral("重新安装")) << c.made_on;
         EXPECT_TRUE(button(page)->isEnabled()) << c.made_on;
-        EXPECT_EQ(version_label(page)->text(), QStringLiteral("版本：") + QString::fromStdString(version))
-            << c.made_on;
+        EXPECT_EQ(version_label(page)->text(), QStringLiteral("版本：") + QString::fromStdString(version)) << c.made_on;
     }
     // The old engine and its modules went to the trash.
     EXPECT_EQ(read_file(".local/share/Trash/files/core/version.txt"), "0.9");
@@ -298,8 +298,12 @@ TEST(install_progress_text, shows_the_share_or_the_megabytes)
         std::uint64_t total;
         const char* text;
     } cases[] = {
-        {0, 1000, "安装中 0%"},        {370, 1000, "安装中 37%"},   {999, 1000, "安装中 99%"},
-        {1000, 1000, "安装中 100%"},   {0, 0, "安装中 0.0 MB"},     {12897485, 0, "安装中 12.3 MB"},
+        {0, 1000, "安装中 0%"},
+        {370, 1000, "安装中 37%"},
+        {999, 1000, "安装中 99%"},
+        {1000, 1000, "安装中 100%"},
+        {0, 0, "安装中 0.0 MB"},
+        {12897485, 0, "安装中 12.3 MB"},
         {std::uint64_t(1) << 30, 0, "安装中 1024.0 MB"},
     };
     for (const auto& c : cases)
@@ -379,8 +383,7 @@ TEST_F(setting_page, refuses_a_package_that_does_not_match_what_is_published)
             continue;
         }
         EXPECT_EQ(boxes[0].content, QStringLiteral("安装失败"));
-        EXPECT_TRUE(boxes[0].description.contains(QString::fromUtf8(c.refusal)))
-            << boxes[0].description.toStdString();
+        EXPECT_TRUE(boxes[0].description.contains(QString::fromUtf8(c.refusal))) << boxes[0].description.toStdString();
         EXPECT_TRUE(entries_of(core()).empty());
         EXPECT_EQ(button(page)->text(), QStringLiteral("安装"));
     }

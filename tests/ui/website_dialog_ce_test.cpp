@@ -85,8 +85,8 @@ TEST_F(site_editor, is_a_fixed_frameless_dialog_with_a_hidden_tab_bar_and_a_hidd
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     EXPECT_FALSE(editor.findChild<QTabWidget*>("tabWidget")->tabBar()->isVisible());
-    for (const char* hidden : {"label_module", "edit_script_module", "btn_scripts_module_select",
-                               "btn_scripts_module_open"})
+    for (const char* hidden :
+         {"label_module", "edit_script_module", "btn_scripts_module_select", "btn_scripts_module_open"})
         EXPECT_TRUE(editor.findChild<QWidget*>(hidden)->isHidden()) << hidden;
     EXPECT_TRUE(editor.findChild<QLineEdit*>("edit_session_dir")->isReadOnly());
     EXPECT_EQ(editor.findChild<QSpinBox*>("spinBox_max_upload_size")->maximum(), 2);
@@ -114,15 +114,42 @@ TEST_F(site_editor, section_row_i_shows_page_i)
 TEST_F(site_editor, tab_order_follows_the_form_from_the_name_to_the_cancel_button)
 {
     website_dialog_ce editor(nullptr);
-    const QStringList order = {
-        "edit_website_name", "edit_website_dir", "btn_website_dir_select", "btn_website_dir_open",
-        "tableWidget_domain", "btn_domain_add", "btn_domain_delete", "tableWidget_ssl", "btn_ssl_add",
-        "btn_ssl_delete", "edit_scripts_init", "btn_scripts_init_select", "btn_scripts_init_open",
-        "edit_script_module", "btn_scripts_module_select", "btn_scripts_module_open", "checkBox_log_enable",
-        "edit_log_dir", "btn_log_dir_select", "btn_log_dir_open", "edit_log_filename", "checkBox_log_sqlite",
-        "textEdit_default", "edit_404", "edit_session_dir", "btn_session_dir_select", "btn_session_dir_open",
-        "spinBox_session_timeout", "checkBox_debug", "checkBox_direct_url_mapping", "checkBox_watch_dog",
-        "listWidget", "tabWidget", "btn_close", "btn_ok", "btn_cancel"};
+    const QStringList order = {"edit_website_name",
+                               "edit_website_dir",
+                               "btn_website_dir_select",
+                               "btn_website_dir_open",
+                               "tableWidget_domain",
+                               "btn_domain_add",
+                               "btn_domain_delete",
+                               "tableWidget_ssl",
+                               "btn_ssl_add",
+                               "btn_ssl_delete",
+                               "edit_scripts_init",
+                               "btn_scripts_init_select",
+                               "btn_scripts_init_open",
+                               "edit_script_module",
+                               "btn_scripts_module_select",
+                               "btn_scripts_module_open",
+                               "checkBox_log_enable",
+                               "edit_log_dir",
+                               "btn_log_dir_select",
+                               "btn_log_dir_open",
+                               "edit_log_filename",
+                               "checkBox_log_sqlite",
+                               "textEdit_default",
+                               "edit_404",
+                               "edit_session_dir",
+                               "btn_session_dir_select",
+                               "btn_session_dir_open",
+                               "spinBox_session_timeout",
+                               "checkBox_debug",
+                               "checkBox_direct_url_mapping",
+                               "checkBox_watch_dog",
+                               "listWidget",
+                               "tabWidget",
+                               "btn_close",
+                               "btn_ok",
+                               "btn_cancel"};
     const std::set<QString> listed(order.begin(), order.end());
 
     // Walk the focus chain once round; a spin box takes focus through its
@@ -147,27 +174,28 @@ TEST_F(site_editor, tab_order_follows_the_form_from_the_name_to_the_cancel_butto
 TEST_F(site_editor, edit_mode_fills_every_field_from_the_file)
 {
     const QString web = web_root("alpha");
-    const auto site = make_site("alpha", {{"website/dir", web},
-                                          {"website/domain", "a.test,b.test,a.test"},
-                                          {"a.test/port", "80"},
-                                          {"a.test/https", "0"},
-                                          {"a.test/ssl_key", "/k"},
-                                          {"b.test/port", "443"},
-                                          {"b.test/https", "1"},
-                                          {"website/default_index", "a.html,b.lua"},
-                                          {"website/default_404", "e.html"},
-                                          {"website/max_upload_size", "10"},
-                                          {"website/session_timeout_sec", "abc"},
-                                          {"website/session_dir", "/s"},
-                                          {"website/Initialization_script", "/init.lua"},
-                                          {"website/debug", "1"},
-                                          {"website/direct_url_mapping", "0"},
-                                          {"scripts/module_dir", "/m"},
-                                          {"log/enable", "0"},
-                                          {"log/dir", "/l"},
-                                          {"log/name", "%Y.log"},
-                                          {"log/sqlite", "1"},
-                                          {"mgr/watch_dog", "0"}});
+    const auto site = make_site("alpha",
+                                {{"website/dir", web},
+                                 {"website/domain", "a.test,b.test,a.test"},
+                                 {"a.test/port", "80"},
+                                 {"a.test/https", "0"},
+                                 {"a.test/ssl_key", "/k"},
+                                 {"b.test/port", "443"},
+                                 {"b.test/https", "1"},
+                                 {"website/default_index", "a.html,b.lua"},
+                                 {"website/default_404", "e.html"},
+                                 {"website/max_upload_size", "10"},
+                                 {"website/session_timeout_sec", "abc"},
+                                 {"website/session_dir", "/s"},
+                                 {"website/Initialization_script", "/init.lua"},
+                                 {"website/debug", "1"},
+                                 {"website/direct_url_mapping", "0"},
+                                 {"scripts/module_dir", "/m"},
+                                 {"log/enable", "0"},
+                                 {"log/dir", "/l"},
+                                 {"log/name", "%Y.log"},
+                                 {"log/sqlite", "1"},
+                                 {"mgr/watch_dog", "0"}});
     with_editor(site->id, true, [&](editor_view& editor) {
         EXPECT_EQ(editor.title->text(), QStringLiteral("编辑网站"));
         EXPECT_EQ(editor.dialog->windowTitle(), QStringLiteral("编辑网站"));
@@ -214,8 +242,8 @@ TEST_F(site_editor, a_missing_file_opens_an_empty_form_with_one_empty_domain_row
         for (QLineEdit* field : {editor.dir, editor.init_script, editor.module_dir, editor.log_dir, editor.log_name,
                                  editor.page_404, editor.session_dir})
             EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
-        for (QCheckBox* box : {editor.log_enable, editor.log_sqlite, editor.debug, editor.direct_url_mapping,
-                               editor.watch_dog})
+        for (QCheckBox* box :
+             {editor.log_enable, editor.log_sqlite, editor.debug, editor.direct_url_mapping, editor.watch_dog})
             EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
         EXPECT_EQ(editor.session_timeout->value(), 0);
         EXPECT_EQ(editor.max_upload->value(), 0);
@@ -273,14 +301,15 @@ TEST_F(site_editor, saving_an_unchanged_site_writes_the_same_file_and_says_so)
 
 TEST_F(site_editor, removing_one_of_two_domains_drops_its_section)
 {
-    const auto site = make_site("alpha", {{"website/dir", web_root("alpha")},
-                                          {"website/domain", "a.test,b.test"},
-                                          {"a.test/port", "80"},
-                                          {"a.test/https", "0"},
-                                          {"b.test/port", "81"},
-                                          {"b.test/https", "0"},
-                                          {"log/enable", "0"},
-                                          {"website/session_dir", home_path("session")}});
+    const auto site = make_site("alpha",
+                                {{"website/dir", web_root("alpha")},
+                                 {"website/domain", "a.test,b.test"},
+                                 {"a.test/port", "80"},
+                                 {"a.test/https", "0"},
+                                 {"b.test/port", "81"},
+                                 {"b.test/https", "0"},
+                                 {"log/enable", "0"},
+                                 {"website/session_dir", home_path("session")}});
     box_recorder recorder;
     with_editor(site->id, true, [&](editor_view& editor) {
         editor.domains->selectRow(1);
@@ -412,9 +441,9 @@ TEST_F(site_editor, open_buttons_hand_existing_paths_to_the_desktop_and_ignore_m
             QLineEdit* field;
             const char* button;
         };
-        for (const open_case& c : {open_case{editor.dir, "btn_website_dir_open"},
-                                   open_case{editor.log_dir, "btn_log_dir_open"},
-                                   open_case{editor.session_dir, "btn_session_dir_open"}}) {
+        for (const open_case& c :
+             {open_case{editor.dir, "btn_website_dir_open"}, open_case{editor.log_dir, "btn_log_dir_open"},
+              open_case{editor.session_dir, "btn_session_dir_open"}}) {
             for (const QString& missing : {QString(), home_path("nowhere")}) {
                 c.field->setText(missing);
                 editor.click(c.button);

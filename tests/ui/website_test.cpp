@@ -56,11 +56,12 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
     const QString alpha_root = web_root("alpha");
     make_plain_site("alpha");
     make_site("beta", {{"log/enable", "0"}});
-    const auto gamma = make_site("gamma", {{"website/dir", web_root("gamma")},
-                                           {"website/domain", "x.test"},
-                                           {"log/enable", "0"},
-                                           {"log/sqlite", "0"},
-                                           {"mgr/watch_dog", "0"}});
+    const auto gamma = make_site("gamma",
+                                 {{"website/dir", web_root("gamma")},
+                                  {"website/domain", "x.test"},
+                                  {"log/enable", "0"},
+                                  {"log/sqlite", "0"},
+                                  {"mgr/watch_dog", "0"}});
     ASSERT_TRUE(gamma->start()) << gamma->last_error();
 
     page().reload_list();
@@ -91,13 +92,15 @@ TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_li
     ASSERT_EQ(count_text(), count_line(2, 2));
 
     ASSERT_TRUE(site->start()) << site->last_error();
-    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::milliseconds(2000)))
+        << count_text().toStdString();
     EXPECT_TRUE(status_switch(0)->property("started").toBool());
 
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(site->cached_pid.load()), SIGKILL), 0);
-    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 2); }, std::chrono::milliseconds(2000))) << count_text().toStdString();
+    EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 2); }, std::chrono::milliseconds(2000)))
+        << count_text().toStdString();
     EXPECT_FALSE(status_switch(0)->property("started").toBool());
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_close.png"));
 }
@@ -135,7 +138,8 @@ TEST_F(site_list, the_status_refresh_restyles_only_rows_whose_state_changed)
     EXPECT_EQ(0, beta_row.count);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(alpha->cached_pid.load()), SIGKILL), 0);
-    EXPECT_TRUE(wait_until([&] { return !status_switch(0)->property("started").toBool(); }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(
+        wait_until([&] { return !status_switch(0)->property("started").toBool(); }, std::chrono::milliseconds(2000)));
     EXPECT_GT(alpha_row.count, 0);
     EXPECT_EQ(0, beta_row.count);
 }
@@ -178,28 +182,36 @@ TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)
                              "port=8080\n"
                              "\n"
                              "[log]\n"
-                             "dir=" + site_dir + "/log\n"
-                             "enable=1\n"
-                             "name=%Y%m%d.log\n"
-                             "sqlite=1\n"
-                             "\n"
-                             "[mgr]\n"
-                             "watch_dog=1\n"
-                             "\n"
-                             "[scripts]\n"
-                             "module_dir=" + root() + "/core/module\n"
-                             "\n"
-                             "[website]\n"
-                             "Initialization_script=\n"
-                             "debug=1\n"
-                             "default_404=404.html\n"
-                             "default_index=index.html,index.htm,index.lua\n"
-                             "dir=" + web + "\n"
-                             "direct_url_mapping=1\n"
-                             "domain=demo.test\n"
-                             "max_upload_size=2\n"
-                             "session_dir=" + site_dir + "/session\n"
-                             "session_timeout_sec=86400\n";
+                             "dir="
+        + site_dir
+        + "/log\n"
+          "enable=1\n"
+          "name=%Y%m%d.log\n"
+          "sqlite=1\n"
+          "\n"
+          "[mgr]\n"
+          "watch_dog=1\n"
+          "\n"
+          "[scripts]\n"
+          "module_dir="
+        + root()
+        + "/core/module\n"
+          "\n"
+          "[website]\n"
+          "Initialization_script=\n"
+          "debug=1\n"
+          "default_404=404.html\n"
+          "default_index=index.html,index.htm,index.lua\n"
+          "dir="
+        + web
+        + "\n"
+          "direct_url_mapping=1\n"
+          "domain=demo.test\n"
+          "max_upload_size=2\n"
+          "session_dir="
+        + site_dir
+        + "/session\n"
+          "session_timeout_sec=86400\n";
     EXPECT_EQ(QString::fromUtf8(file.readAll()), expected);
 
     // The rebuild waits 100 ms after the editor has gone.

@@ -71,12 +71,13 @@ std::shared_ptr<entity::website> site_home::make_site(const QString& name, const
 
 std::shared_ptr<entity::website> site_home::make_plain_site(const QString& name)
 {
-    return make_site(name, {{"website/dir", web_root(name)},
-                            {"website/domain", "demo.test"},
-                            {"demo.test/port", "8080"},
-                            {"log/enable", "0"},
-                            {"log/sqlite", "0"},
-                            {"mgr/watch_dog", "0"}});
+    return make_site(name,
+                     {{"website/dir", web_root(name)},
+                      {"website/domain", "demo.test"},
+                      {"demo.test/port", "8080"},
+                      {"log/enable", "0"},
+                      {"log/sqlite", "0"},
+                      {"mgr/watch_dog", "0"}});
 }
 
 void site_home::install_engine()
@@ -109,8 +110,8 @@ void box_recorder::poll()
         return;
     }
     answered_ = modal;
-    boxes.push_back({modal->findChild<QLabel*>("label_content")->text(),
-                     modal->findChild<QLabel*>("label_desc")->text()});
+    boxes.push_back(
+        {modal->findChild<QLabel*>("label_content")->text(), modal->findChild<QLabel*>("label_desc")->text()});
 
     const char* button = "btn_2";
     if (modal->findChild<QPushButton*>("btn_1")->isVisible()) {
@@ -165,8 +166,7 @@ editor_view::editor_view(QWidget* dialog)
       direct_url_mapping(child<QCheckBox>(dialog, "checkBox_direct_url_mapping")),
       watch_dog(child<QCheckBox>(dialog, "checkBox_watch_dog")), sections(child<QListWidget>(dialog, "listWidget")),
       pages(child<QTabWidget>(dialog, "tabWidget"))
-{
-}
+{}
 
 QPushButton* editor_view::button(const char* name) const
 {

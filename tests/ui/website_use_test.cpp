@@ -18,7 +18,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-
 namespace {
 
 using website_test::box_recorder;
@@ -78,9 +77,12 @@ TEST_F(site_row, a_failed_start_shows_the_records_error_and_leaves_the_switch_of
 TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_the_switch_starts_it_again)
 {
     install_engine();
-    config_map config{{"website/dir", web_root("alpha")}, {"website/domain", "demo.test"},
-                      {"demo.test/port", "8080"},         {"log/enable", "0"},
-                      {"mgr/watch_dog", "1"},             {"stand_in/exit_message", "lua: init.lua:3: syntax error"}};
+    config_map config{{"website/dir", web_root("alpha")},
+                      {"website/domain", "demo.test"},
+                      {"demo.test/port", "8080"},
+                      {"log/enable", "0"},
+                      {"mgr/watch_dog", "1"},
+                      {"stand_in/exit_message", "lua: init.lua:3: syntax error"}};
     const auto site = make_site("alpha", config);
     ASSERT_TRUE(tarn::write_all_atomic(site->runtime_path(), "{\"started\": true}"));
     show_sites();
@@ -89,10 +91,12 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([&] {
-        registry().monitor_pass();
-        return !site->keep_running;
-    }, std::chrono::milliseconds(30000)));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            registry().monitor_pass();
+            return !site->keep_running;
+        },
+        std::chrono::milliseconds(30000)));
     const auto given_up = test_support::stand_in_launches(site->config_dir()).size();
     EXPECT_EQ(given_up, 6u);
 
@@ -105,8 +109,8 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
     // The stand-in records its start itself, a moment after the launch.
-    EXPECT_TRUE(wait_until(
-        [&] { return test_support::stand_in_launches(site->config_dir()).size() == given_up + 1; }, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(wait_until([&] { return test_support::stand_in_launches(site->config_dir()).size() == given_up + 1; },
+                           std::chrono::milliseconds(5000)));
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
     EXPECT_EQ(site->failure(), "");
     EXPECT_TRUE(site->keep_running);
@@ -143,7 +147,8 @@ TEST_F(site_row, the_open_menu_is_repainted_every_100_ms_and_not_after_it_closed
     test_support::on_next_widget([] { return QApplication::activePopupWidget(); },
                                  [&](QWidget* popup) {
                                      const int shown = counter.updates;
-                                     repainted = wait_until([&] { return counter.updates >= shown + 3; }, std::chrono::milliseconds(2000));
+                                     repainted = wait_until([&] { return counter.updates >= shown + 3; },
+                                                            std::chrono::milliseconds(2000));
                                      popup->close();
                                  });
     QTest::mouseClick(cell(0)->findChild<QPushButton*>("btn_other"), Qt::LeftButton);
@@ -173,12 +178,13 @@ TEST_F(site_row, log_without_sqlite_asks_and_opens_the_text_log_or_warns_when_th
 {
     const QString log_dir = home_path("logs/alpha");
     make_plain_site("alpha");
-    const auto logged = make_site("logged", {{"website/dir", web_root("logged")},
-                                             {"website/domain", "demo.test"},
-                                             {"log/enable", "1"},
-                                             {"log/dir", log_dir},
-                                             {"log/name", "%Y%m%d.log"},
-                                             {"log/sqlite", "0"}});
+    const auto logged = make_site("logged",
+                                  {{"website/dir", web_root("logged")},
+                                   {"website/domain", "demo.test"},
+                                   {"log/enable", "1"},
+                                   {"log/dir", log_dir},
+                                   {"log/name", "%Y%m%d.log"},
+                                   {"log/sqlite", "0"}});
     show_sites();
     const shown_box question{"网站未开启SQLITE日志，是否继续打开日志文件？", "开启SQLITE日志可用于统计分析"};
     url_catcher catcher("file");
@@ -206,11 +212,12 @@ TEST_F(site_row, log_without_sqlite_asks_and_opens_the_text_log_or_warns_when_th
 TEST_F(site_row, log_with_sqlite_opens_the_log_viewer_on_the_site)
 {
     make_plain_site("alpha");
-    const auto logged = make_site("logged", {{"website/dir", web_root("logged")},
-                                             {"website/domain", "demo.test"},
-                                             {"log/enable", "1"},
-                                             {"log/dir", home_path("logs/logged")},
-                                             {"log/sqlite", "1"}});
+    const auto logged = make_site("logged",
+                                  {{"website/dir", web_root("logged")},
+                                   {"website/domain", "demo.test"},
+                                   {"log/enable", "1"},
+                                   {"log/dir", home_path("logs/logged")},
+                                   {"log/sqlite", "1"}});
     show_sites();
     std::int32_t shown_site = 0;
     test_support::on_next_modal([&](QWidget* modal) {

@@ -207,8 +207,8 @@ TEST_P(window_base, without_a_compositor_the_margin_goes_and_a_palette_line_fram
     const QRgb line = plain->palette().color(QPalette::Dark).rgb();
     const int right = shot.width() - 1;
     const int bottom = shot.height() - 1;
-    for (const QPoint edge : {QPoint(0, 0), QPoint(right / 2, 0), QPoint(right, bottom / 2), QPoint(right / 2, bottom),
-                              QPoint(0, bottom)})
+    for (const QPoint edge :
+         {QPoint(0, 0), QPoint(right / 2, 0), QPoint(right, bottom / 2), QPoint(right / 2, bottom), QPoint(0, bottom)})
         EXPECT_EQ(shot.pixel(edge), line) << edge.x() << "," << edge.y();
     EXPECT_NE(shot.pixel(right / 2, 1), line) << "one pixel wide";
 

@@ -3,13 +3,13 @@
 // (whose merge rules tests/app/editor_workspace_test.cpp covers).
 
 #include "app/data_root.h"
+#include "app/editor_workspace.h"
 #include "app/website.h"
 #include "tarn/file.h"
 #include "tarn/json.h"
-#include "tests/support/gui_test.h"
 #include "tests/app/workspace_home.h"
+#include "tests/support/gui_test.h"
 #include "tests/support/scoped_env.h"
-#include "app/editor_workspace.h"
 #include "ui/website_develop.h"
 
 #include <QApplication>
@@ -20,11 +20,11 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -57,7 +57,6 @@ private:
 
 using workspace = workspace_test::workspace_home<test_support::gui_test>;
 using workspace_test::strings;
-
 
 TEST_F(workspace, develop_runs_code_with_the_site_dir_as_its_one_argument_then_writes_the_settings)
 {

@@ -11,8 +11,7 @@ namespace {
 
 bool is_within(const fs::path& root, const fs::path& candidate)
 {
-    return std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end()).first
-        == root.end();
+    return std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end()).first == root.end();
 }
 
 // Symbolic links followed in one resolution before giving up, as the kernel does.
@@ -33,8 +32,8 @@ std::optional<fs::path> resolve(fs::path base, const std::vector<fs::path>& part
         }
         fs::path next = base / part;
         std::error_code ec;
-        const fs::file_status status = missing ? fs::file_status(fs::file_type::not_found)
-                                               : fs::symlink_status(next, ec);
+        const fs::file_status status =
+            missing ? fs::file_status(fs::file_type::not_found) : fs::symlink_status(next, ec);
         if (status.type() == fs::file_type::not_found) {
             missing = true;
             base = std::move(next);

@@ -13,7 +13,6 @@ namespace tools {
 // root: a ".." segment, a NUL byte, a path not starting with "/", or a
 // symbolic link that points outside (even one whose target does not exist).
 // Pure but for looking at the file system; safe from any thread.
-std::optional<std::filesystem::path> confined_path(const std::filesystem::path& root,
-                                                   const std::string& url_path);
+std::optional<std::filesystem::path> confined_path(const std::filesystem::path& root, const std::string& url_path);
 
 } // namespace tools

@@ -5,9 +5,8 @@
 
 namespace tools {
 
-constexpr const char* log_table_schema =
-    "CREATE TABLE IF NOT EXISTS log ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
-    "content TEXT, create_at TEXT)";
+constexpr const char* log_table_schema = "CREATE TABLE IF NOT EXISTS log ("
+                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
+                                         "content TEXT, create_at TEXT)";
 
 } // namespace tools

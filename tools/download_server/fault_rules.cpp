@@ -58,8 +58,7 @@ bool fault_rules::add(const std::string& name, const std::string& argument, std:
         added.path = argument.substr(0, equals);
         added.value = argument.substr(equals + 1);
     }
-    if (added.path.empty() || (added.path != "*" && added.path.front() != '/')
-        || !valid_value(name, added.value)) {
+    if (added.path.empty() || (added.path != "*" && added.path.front() != '/') || !valid_value(name, added.value)) {
         error = "--" + name + " " + argument + " is malformed";
         return false;
     }
@@ -83,8 +82,7 @@ fault fault_rules::for_path(const std::string& path) const
             result.delay_ms = static_cast<int>(*whole_number(rule.value));
         else if (rule.kind == "header") {
             const auto colon = rule.value.find(':');
-            result.headers.emplace_back(trimmed(rule.value.substr(0, colon)),
-                                        trimmed(rule.value.substr(colon + 1)));
+            result.headers.emplace_back(trimmed(rule.value.substr(0, colon)), trimmed(rule.value.substr(colon + 1)));
         } else if (rule.kind == "corrupt")
             result.corrupt = true;
         else if (rule.kind == "chunked")

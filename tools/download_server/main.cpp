@@ -13,18 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const usage =
-    "usage: velquin_download_server --root DIR [--port N] [--port-file FILE] [faults...]\n"
-    "Serves DIR on 127.0.0.1 at port N (a free one when 0 or absent) and prints the port.\n"
-    "Faults, for one request path or \"*\" for all; several may be combined:\n"
-    "  --status PATH=CODE      answer CODE instead of 200, with the same body\n"
-    "  --truncate PATH=BYTES   announce the whole body, send BYTES, close\n"
-    "  --corrupt PATH          invert the second half of the body\n"
-    "  --delay PATH=MS         wait MS milliseconds before answering\n"
-    "  --chunked PATH          send the body with chunked transfer encoding\n"
-    "  --announce PATH=BYTES   claim BYTES in Content-Length, send the body, close\n"
-    "  --endless PATH          send the body chunked, repeated until the client leaves\n"
-    "  --header 'PATH=NAME: VALUE'  add a header (Set-Cookie, Cache-Control...)\n";
+const char* const usage = "usage: velquin_download_server --root DIR [--port N] [--port-file FILE] [faults...]\n"
+                          "Serves DIR on 127.0.0.1 at port N (a free one when 0 or absent) and prints the port.\n"
+                          "Faults, for one request path or \"*\" for all; several may be combined:\n"
+                          "  --status PATH=CODE      answer CODE instead of 200, with the same body\n"
+                          "  --truncate PATH=BYTES   announce the whole body, send BYTES, close\n"
+                          "  --corrupt PATH          invert the second half of the body\n"
+                          "  --delay PATH=MS         wait MS milliseconds before answering\n"
+                          "  --chunked PATH          send the body with chunked transfer encoding\n"
+                          "  --announce PATH=BYTES   claim BYTES in Content-Length, send the body, close\n"
+                          "  --endless PATH          send the body chunked, repeated until the client leaves\n"
+                          "  --header 'PATH=NAME: VALUE'  add a header (Set-Cookie, Cache-Control...)\n";
 
 struct options {
     fs::path root;
@@ -83,8 +82,7 @@ int main(int argc, char** argv)
     }
     // Replaced whole, so a script that polls for the file never reads half a
     // number.
-    if (!parsed.port_file.empty()
-        && !tools::replace_file(parsed.port_file, std::to_string(server.port()) + "\n")) {
+    if (!parsed.port_file.empty() && !tools::replace_file(parsed.port_file, std::to_string(server.port()) + "\n")) {
         std::cerr << "velquin_download_server: cannot write " << parsed.port_file << "\n";
         return 1;
     }

@@ -39,7 +39,7 @@ std::optional<std::time_t> parse_http_date(const std::string& text)
 
 std::time_t modification_time(const fs::path& file)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(file.c_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
@@ -101,14 +101,11 @@ void send_body(httplib::Response& response, std::string body, const std::string&
 
 } // namespace
 
-tree_server::tree_server(fs::path root, fault_rules faults)
-    : root_(fs::canonical(root))
-    , faults_(std::move(faults))
+tree_server::tree_server(fs::path root, fault_rules faults) : root_(fs::canonical(root)), faults_(std::move(faults))
 {
     tools::use_exclusive_port(http_);
-    http_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        handle(request, response);
-    });
+    http_.Get(".*",
+              [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
 }
 
 bool tree_server::bind(int port)

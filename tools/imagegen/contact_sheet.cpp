@@ -18,7 +18,10 @@ constexpr int label_height = 18;
 
 const QColor backgrounds[] = {palette::white, palette::nav_back, palette::accent, QColor(0x2B, 0x2D, 0x33)};
 
-int zoom_for(const QSize& size) { return std::clamp(160 / std::max(size.width(), size.height()), 1, 8); }
+int zoom_for(const QSize& size)
+{
+    return std::clamp(160 / std::max(size.width(), size.height()), 1, 8);
+}
 
 QSize panel_size(const QImage& image)
 {

@@ -11,7 +11,10 @@ namespace {
 
 constexpr qreal grid = 24.0;
 
-QColor ink(QPainter& p) { return p.pen().color(); }
+QColor ink(QPainter& p)
+{
+    return p.pen().color();
+}
 
 void dot(QPainter& p, qreal x, qreal y, qreal r)
 {
@@ -133,7 +136,10 @@ void glyph_exclaim(QPainter& p)
     dot(p, 12, 18.2, 1.9);
 }
 
-void glyph_check(QPainter& p) { polyline(p, {{5.5, 12.5}, {10, 17}, {18.5, 7.5}}); }
+void glyph_check(QPainter& p)
+{
+    polyline(p, {{5.5, 12.5}, {10, 17}, {18.5, 7.5}});
+}
 
 void glyph_cross(QPainter& p)
 {
@@ -147,10 +153,16 @@ void glyph_plus(QPainter& p)
     line(p, 5.5, 12, 18.5, 12);
 }
 
-void glyph_minus(QPainter& p) { line(p, 5.5, 12, 18.5, 12); }
+void glyph_minus(QPainter& p)
+{
+    line(p, 5.5, 12, 18.5, 12);
+}
 
 // Low enough that a 2-pixel bar on a 25-pixel button covers whole rows.
-void glyph_dash(QPainter& p) { line(p, 7, 13, 17, 13); }
+void glyph_dash(QPainter& p)
+{
+    line(p, 7, 13, 17, 13);
+}
 
 void glyph_triangle_alert(QPainter& p)
 {
@@ -243,6 +255,9 @@ void glyph_horn(QPainter& p)
     p.drawPath(wave);
 }
 
-void glyph_vee(QPainter& p) { polyline(p, {{5, 6}, {12, 18.5}, {19, 6}}); }
+void glyph_vee(QPainter& p)
+{
+    polyline(p, {{5, 6}, {12, 18.5}, {19, 6}});
+}
 
 } // namespace imagegen

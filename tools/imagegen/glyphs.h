@@ -27,16 +27,16 @@ void glyph_check(QPainter& p);     // tick
 void glyph_cross(QPainter& p);     // diagonal cross
 void glyph_plus(QPainter& p);
 void glyph_minus(QPainter& p);
-void glyph_dash(QPainter& p);      // short low bar: minimise
+void glyph_dash(QPainter& p); // short low bar: minimise
 void glyph_triangle_alert(QPainter& p);
-void glyph_sliders(QPainter& p);   // three sliders: basic settings
-void glyph_lock(QPainter& p);      // padlock: certificate
-void glyph_code(QPainter& p);      // "</>": scripts
-void glyph_house(QPainter& p);     // house: default page
-void glyph_user(QPainter& p);      // head and shoulders: session
-void glyph_tiles(QPainter& p);     // four tiles: everything else
-void glyph_dots(QPainter& p);      // three dots: more actions
-void glyph_horn(QPainter& p);      // loudspeaker with a sound wave: notice
-void glyph_vee(QPainter& p);       // the product's "V" mark
+void glyph_sliders(QPainter& p); // three sliders: basic settings
+void glyph_lock(QPainter& p);    // padlock: certificate
+void glyph_code(QPainter& p);    // "</>": scripts
+void glyph_house(QPainter& p);   // house: default page
+void glyph_user(QPainter& p);    // head and shoulders: session
+void glyph_tiles(QPainter& p);   // four tiles: everything else
+void glyph_dots(QPainter& p);    // three dots: more actions
+void glyph_horn(QPainter& p);    // loudspeaker with a sound wave: notice
+void glyph_vee(QPainter& p);     // the product's "V" mark
 
 } // namespace imagegen

@@ -24,8 +24,8 @@ struct button_state {
 
 void add_navigation(std::vector<image_spec>& out)
 {
-    const symbol entries[] = {{"data", glyph_chart},       {"website", glyph_globe}, {"module", glyph_cube},
-                              {"setting", glyph_gear},     {"about", glyph_info},    {"log", glyph_document}};
+    const symbol entries[] = {{"data", glyph_chart},   {"website", glyph_globe}, {"module", glyph_cube},
+                              {"setting", glyph_gear}, {"about", glyph_info},    {"log", glyph_document}};
     for (const auto& e : entries) {
         out.push_back({QStringLiteral("icon_%1_gray.png").arg(e.stem), {25, 25}, line_icon(e.g, nav_grey, 1.9)});
         out.push_back({QStringLiteral("icon_%1_blue.png").arg(e.stem), {25, 25}, line_icon(e.g, nav_blue, 1.9)});
@@ -38,23 +38,26 @@ void add_window_buttons(std::vector<image_spec>& out)
     const button_state close[] = {{nav_grey, none}, {white, error}, {white, error_dark}};
     const button_state dialog_close[] = {{white, none}, {white, error}, {white, error_dark}};
     for (int i = 0; i < 3; ++i) {
-        out.push_back({QStringLiteral("btn_min_%1.png").arg(i), {25, 25},
+        out.push_back({QStringLiteral("btn_min_%1.png").arg(i),
+                       {25, 25},
                        window_button(glyph_dash, minimise[i].ink, minimise[i].wash, 13, 2)});
-        out.push_back({QStringLiteral("btn_close_%1.png").arg(i), {25, 25},
+        out.push_back({QStringLiteral("btn_close_%1.png").arg(i),
+                       {25, 25},
                        window_button(glyph_cross, close[i].ink, close[i].wash, 13, 1.6)});
-        out.push_back({QStringLiteral("btn_close_max_%1.png").arg(i), {30, 30},
+        out.push_back({QStringLiteral("btn_close_max_%1.png").arg(i),
+                       {30, 30},
                        bar_button(glyph_cross, dialog_close[i].ink, dialog_close[i].wash, 14, 1.6)});
     }
 }
 
 void add_editor_sections(std::vector<image_spec>& out)
 {
-    const symbol sections[] = {{"base", glyph_sliders}, {"domain", glyph_lock},     {"lua", glyph_code},
-                               {"log", glyph_document}, {"default", glyph_house},   {"session", glyph_user},
+    const symbol sections[] = {{"base", glyph_sliders}, {"domain", glyph_lock},   {"lua", glyph_code},
+                               {"log", glyph_document}, {"default", glyph_house}, {"session", glyph_user},
                                {"other", glyph_tiles}};
     for (const auto& s : sections)
-        out.push_back({QStringLiteral("icon_create_website_%1.png").arg(s.stem), {15, 15},
-                       line_icon(s.g, accent, 1.3)});
+        out.push_back(
+            {QStringLiteral("icon_create_website_%1.png").arg(s.stem), {15, 15}, line_icon(s.g, accent, 1.3)});
 }
 
 std::vector<image_spec> build()

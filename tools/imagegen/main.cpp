@@ -52,8 +52,9 @@ int main(int argc, char** argv)
     const bool with_sheets = args.size() == 3 && args[1] == QLatin1String("--sheets");
     const bool app_icons = args.size() == 2 && args[0] == QLatin1String("--app-icons");
     if (args.size() != 1 && !with_sheets && !app_icons) {
-        std::fprintf(stderr, "usage: imagegen <output-dir> [--sheets <prefix>]\n"
-                             "       imagegen --app-icons <output-dir>\n");
+        std::fprintf(stderr,
+                     "usage: imagegen <output-dir> [--sheets <prefix>]\n"
+                     "       imagegen --app-icons <output-dir>\n");
         return 2;
     }
     if (!imagegen::text_font_installed()) {

@@ -33,9 +33,7 @@ void fill_rounded(QPainter& p, const QRectF& box, qreal radius, const QColor& co
 
 painter line_icon(glyph g, const QColor& ink, qreal stroke_px)
 {
-    return [=](QPainter& p, const QSizeF& size) {
-        draw_glyph(p, g, QRectF(QPointF(0, 0), size), ink, stroke_px);
-    };
+    return [=](QPainter& p, const QSizeF& size) { draw_glyph(p, g, QRectF(QPointF(0, 0), size), ink, stroke_px); };
 }
 
 painter disc(const QColor& fill, glyph g, qreal stroke_px, qreal glyph_share, qreal halo_px)
@@ -99,8 +97,8 @@ painter toggle(bool on, const QColor& track, const QString& caption)
         fill_ellipse(p, knob_box.adjusted(-0.5, 0, 0.5, 1), QColor(0, 0, 0, 40)); // soft edge
         fill_ellipse(p, knob_box, palette::white);
 
-        const QRectF text_box = on ? QRectF(gap, 0, knob_x - gap, h)
-                                   : QRectF(knob_x + knob, 0, size.width() - knob - 2 * gap, h);
+        const QRectF text_box =
+            on ? QRectF(gap, 0, knob_x - gap, h) : QRectF(knob_x + knob, 0, size.width() - knob - 2 * gap, h);
         p.setFont(text_font(12, true));
         p.setPen(on ? palette::white : palette::nav_grey);
         p.drawText(text_box, Qt::AlignCenter, caption);
@@ -155,8 +153,7 @@ painter app_mark()
         const qreal inset = w >= 64 ? w / 32 : 0; // room for the rounded corners of big icons
         const QRectF square = QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset);
         fill_rounded(p, square, square.width() * 0.23, palette::accent);
-        draw_glyph(p, glyph_vee, centred_square(size, square.width() * 0.66), palette::white,
-                   square.width() * 0.12);
+        draw_glyph(p, glyph_vee, centred_square(size, square.width() * 0.66), palette::white, square.width() * 0.12);
     };
 }
 
@@ -176,8 +173,7 @@ painter logo()
 
         p.setFont(font);
         p.setPen(palette::logo_text);
-        p.drawText(QRectF(left + mark + gap, 0, text_w + 2, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   name);
+        p.drawText(QRectF(left + mark + gap, 0, text_w + 2, size.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     };
 }
 
@@ -190,12 +186,11 @@ painter lua_mark()
         const QPointF planet(20.5, 24.5);
         const qreal radius = 19.5;
         fill_ellipse(p, QRectF(planet - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), palette::lua);
-        fill_ellipse(p, QRectF(25.5, 12, 9, 9), palette::white);  // the hole
-        fill_ellipse(p, QRectF(35, 1, 9, 9), palette::lua);       // the moon
+        fill_ellipse(p, QRectF(25.5, 12, 9, 9), palette::white); // the hole
+        fill_ellipse(p, QRectF(35, 1, 9, 9), palette::lua);      // the moon
         p.setFont(text_font(14, true));
         p.setPen(palette::white);
-        p.drawText(QRectF(planet.x() - radius, planet.y() - 4, 2 * radius, 16), Qt::AlignCenter,
-                   QStringLiteral("Lua"));
+        p.drawText(QRectF(planet.x() - radius, planet.y() - 4, 2 * radius, 16), Qt::AlignCenter, QStringLiteral("Lua"));
         p.restore();
     };
 }

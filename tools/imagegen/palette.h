@@ -18,9 +18,9 @@ inline const QColor success{0x19, 0xBE, 0x6B};
 inline const QColor error{0xED, 0x40, 0x14};
 inline const QColor error_dark{0xC2, 0x31, 0x0C};
 inline const QColor warning{0xFF, 0x99, 0x00};
-inline const QColor lua{0x00, 0x00, 0x80};         // the script language's own navy
-inline const QColor line_light{0xC0, 0xC4, 0xCC};  // borders, idle scroll arrows
-inline const QColor track_off{0xDC, 0xDF, 0xE6};   // switch track when off
+inline const QColor lua{0x00, 0x00, 0x80};        // the script language's own navy
+inline const QColor line_light{0xC0, 0xC4, 0xCC}; // borders, idle scroll arrows
+inline const QColor track_off{0xDC, 0xDF, 0xE6};  // switch track when off
 inline const QColor white{0xFF, 0xFF, 0xFF};
 
 } // namespace imagegen::palette

@@ -57,8 +57,7 @@ int make_logged_site(const QString& name)
                        {config_key::log_sqlite, "1"},
                        {config_key::log_dir, log_dir}});
     tarn::sqlite db;
-    if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString())
-        || !db.exec(tools::log_table_schema))
+    if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString()) || !db.exec(tools::log_table_schema))
         return 0;
     const QDateTime start = QDateTime::currentDateTime().addSecs(-3 * 3600);
     int n = 0;

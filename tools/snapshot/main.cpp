@@ -46,8 +46,8 @@ bool shoot_main_window(const QDir& out)
     for (int index = 0; index < window.menu_items.size(); ++index) {
         window.menu_items[index]->click();
         QApplication::processEvents();
-        all_saved &= save_shot(window.grab(), out,
-                               QStringLiteral("main_%1_%2").arg(index).arg(QString::fromUtf8(pages[index])));
+        all_saved &=
+            save_shot(window.grab(), out, QStringLiteral("main_%1_%2").arg(index).arg(QString::fromUtf8(pages[index])));
     }
     return all_saved;
 }
@@ -66,8 +66,8 @@ bool shoot_message_boxes(const QDir& out)
         const char* second_button;
     };
     const message messages[] = {
-        {"alert", dialog_messagebox::alert, "是否确认删除 `示例网站` 网站", "不会删除网站目录，日志、配置及证书会被清空。",
-         "确认", "取消"},
+        {"alert", dialog_messagebox::alert, "是否确认删除 `示例网站` 网站",
+         "不会删除网站目录，日志、配置及证书会被清空。", "确认", "取消"},
         {"error", dialog_messagebox::error, "初始化必要数据失败(0x01)", "请重新安装或覆盖程序尝试解决该问题", "",
          "确认"},
         {"success", dialog_messagebox::success, "安装完成", "", "", "确认"},
@@ -217,5 +217,7 @@ int main(int argc, char** argv)
     const bool websites_saved = shoot_websites(out);
     server.terminate();
     server.waitForFinished(5000);
-    return main_saved && boxes_saved && frames_saved && setting_saved && module_saved && logs_saved && websites_saved ? 0 : 1;
+    return main_saved && boxes_saved && frames_saved && setting_saved && module_saved && logs_saved && websites_saved
+        ? 0
+        : 1;
 }

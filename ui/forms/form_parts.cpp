@@ -27,11 +27,10 @@ void title_bar::setup_title_bar(QWidget* dialog)
     frame_3->setObjectName(QString::fromUtf8("frame_3"));
     frame_3->setMinimumSize(QSize(0, 30));
     frame_3->setMaximumSize(QSize(16777215, 30));
-    frame_3->setStyleSheet(QString::fromUtf8(
-        "border:0;\n"
-        "margin:0;\n"
-        "padding:0;\n"
-        "background-color: #2580F7;"));
+    frame_3->setStyleSheet(QString::fromUtf8("border:0;\n"
+                                             "margin:0;\n"
+                                             "padding:0;\n"
+                                             "background-color: #2580F7;"));
     frame_3->setFrameShape(QFrame::StyledPanel);
     frame_3->setFrameShadow(QFrame::Raised);
 
@@ -53,10 +52,10 @@ void title_bar::setup_title_bar(QWidget* dialog)
     btn_close->setObjectName(QString::fromUtf8("btn_close"));
     btn_close->setMinimumSize(QSize(30, 30));
     btn_close->setMaximumSize(QSize(30, 30));
-    btn_close->setStyleSheet(QString::fromUtf8(
-        "QPushButton{border:0;background:none;background-image: url(:/btn_close_max_0.png);}\n"
-        "QPushButton:hover{background-image: url(:/btn_close_max_1.png);}\n"
-        "QPushButton:pressed{background-image: url(:/btn_close_max_2.png);}"));
+    btn_close->setStyleSheet(
+        QString::fromUtf8("QPushButton{border:0;background:none;background-image: url(:/btn_close_max_0.png);}\n"
+                          "QPushButton:hover{background-image: url(:/btn_close_max_1.png);}\n"
+                          "QPushButton:pressed{background-image: url(:/btn_close_max_2.png);}"));
     horizontalLayout->addWidget(btn_close);
 }
 

@@ -86,24 +86,29 @@ public:
         about->setWindowTitle(QCoreApplication::translate("about", "ui_start", nullptr));
         label_2->setText(QCoreApplication::translate("about", "Velquin", nullptr));
         label_3->setText(QString());
-        label_velquin->setText(QCoreApplication::translate("about",
+        label_velquin->setText(QCoreApplication::translate(
+            "about",
             "<html><head/><body>"
             "<p><span style=\" font-weight:600;\">仓库地址：</span>"
             "<a href=\"https://code.velquin.example/velquin/manager\">"
-            "<span style=\" text-decoration: underline; color:#0000ff;\">code.velquin.example/velquin/manager</span></a></p>"
+            "<span style=\" text-decoration: underline; "
+            "color:#0000ff;\">code.velquin.example/velquin/manager</span></a></p>"
             "<p><span style=\" font-weight:600;\">官方网站：</span>"
             "<a href=\"https://www.velquin.example\">"
             "<span style=\" text-decoration: underline; color:#0000ff;\">www.velquin.example</span></a></p>"
-            "</body></html>", nullptr));
+            "</body></html>",
+            nullptr));
         label_6->setText(QCoreApplication::translate("about", "联系作者", nullptr));
         label_7->setText(QString());
-        label_8->setText(QCoreApplication::translate("about",
-            "<html><head/><body>"
-            "<p><span style=\" font-weight:600;\">作者：</span>Velquin 开发组</p>"
-            "<p><span style=\" font-weight:600;\">邮箱：</span>dev@velquin.example</p>"
-            "<p><span style=\" font-weight:600;\">Q Q：</span>未公开</p>"
-            "<p><br/></p>"
-            "</body></html>", nullptr));
+        label_8->setText(
+            QCoreApplication::translate("about",
+                                        "<html><head/><body>"
+                                        "<p><span style=\" font-weight:600;\">作者：</span>Velquin 开发组</p>"
+                                        "<p><span style=\" font-weight:600;\">邮箱：</span>dev@velquin.example</p>"
+                                        "<p><span style=\" font-weight:600;\">Q Q：</span>未公开</p>"
+                                        "<p><br/></p>"
+                                        "</body></html>",
+                                        nullptr));
     }
 };
 

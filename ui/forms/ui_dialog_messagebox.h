@@ -80,12 +80,11 @@ public:
         label_desc->setWordWrap(true);
 
         const QFont font = form_parts::form_font();
-        const QString button_style = form_styles::outlined_button(
-            "QPushButton{\n"
-            "\tborder:1px solid #C5C5C5;\n"
-            "\tborder-radius:13px;\n"
-            "\tbackground-color: #FFFFFF;\n"
-            "}\n");
+        const QString button_style = form_styles::outlined_button("QPushButton{\n"
+                                                                  "\tborder:1px solid #C5C5C5;\n"
+                                                                  "\tborder-radius:13px;\n"
+                                                                  "\tbackground-color: #FFFFFF;\n"
+                                                                  "}\n");
         btn_1 = new QPushButton(frame);
         btn_1->setObjectName(QString::fromUtf8("btn_1"));
         btn_1->setGeometry(QRect(206, 110, 75, 26));

@@ -19,20 +19,19 @@ public:
         menu_button->resize(160, 65);
         menu_button->setMinimumSize(QSize(160, 65));
         menu_button->setMaximumSize(QSize(160, 65));
-        menu_button->setStyleSheet(QString::fromUtf8(
-            "QPushButton{\n"
-            "\tfont: 12pt \"黑体\";\n"
-            "\tcolor: rgb(105, 112, 134);\n"
-            "\tmargin-left: 70px;\n"
-            "}"));
+        menu_button->setStyleSheet(QString::fromUtf8("QPushButton{\n"
+                                                     "\tfont: 12pt \"黑体\";\n"
+                                                     "\tcolor: rgb(105, 112, 134);\n"
+                                                     "\tmargin-left: 70px;\n"
+                                                     "}"));
 
         label_icon = new QLabel(menu_button);
         label_icon->setObjectName(QString::fromUtf8("label_icon"));
         label_icon->setGeometry(QRect(30, 20, 25, 25));
         label_icon->setMinimumSize(QSize(25, 25));
         label_icon->setMaximumSize(QSize(25, 25));
-        label_icon->setStyleSheet(QString::fromUtf8(
-            "QLabel{background-image:url(:/icon_website_blue.png);background-color:transparent;}"));
+        label_icon->setStyleSheet(
+            QString::fromUtf8("QLabel{background-image:url(:/icon_website_blue.png);background-color:transparent;}"));
 
         retranslateUi(menu_button);
 

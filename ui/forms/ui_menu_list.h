@@ -25,8 +25,8 @@ public:
         label_icon->setGeometry(QRect(25, 12, 15, 15));
         label_icon->setMinimumSize(QSize(15, 15));
         label_icon->setMaximumSize(QSize(15, 15));
-        label_icon->setStyleSheet(QString::fromUtf8(
-            "QLabel{background-image:url(:/icon_website_blue.png);background-color:transparent;}"));
+        label_icon->setStyleSheet(
+            QString::fromUtf8("QLabel{background-image:url(:/icon_website_blue.png);background-color:transparent;}"));
 
         label_name = new QLabel(menu_list);
         label_name->setObjectName(QString::fromUtf8("label_name"));

@@ -31,21 +31,20 @@ public:
 
         setup_strip(module);
 
-        const QString check_style = QString::fromUtf8(
-            "QCheckBox{\n"
-            "\tcolor: rgb(103, 103, 103);\n"
-            "\tfont: 9pt \"微软雅黑\";\n"
-            "}\n"
-            "QCheckBox::indicator{\n"
-            "\twidth:18px;\n"
-            "\theight:18px;\n"
-            "}\n"
-            "QCheckBox::indicator:unchecked{\n"
-            "\timage:url(://checkbox_uncheck.png);\n"
-            "}\n"
-            "QCheckBox::indicator:checked{\n"
-            "\timage:url(://checkbox_check.png);\n"
-            "}");
+        const QString check_style = QString::fromUtf8("QCheckBox{\n"
+                                                      "\tcolor: rgb(103, 103, 103);\n"
+                                                      "\tfont: 9pt \"微软雅黑\";\n"
+                                                      "}\n"
+                                                      "QCheckBox::indicator{\n"
+                                                      "\twidth:18px;\n"
+                                                      "\theight:18px;\n"
+                                                      "}\n"
+                                                      "QCheckBox::indicator:unchecked{\n"
+                                                      "\timage:url(://checkbox_uncheck.png);\n"
+                                                      "}\n"
+                                                      "QCheckBox::indicator:checked{\n"
+                                                      "\timage:url(://checkbox_check.png);\n"
+                                                      "}");
 
         checkBox_vqmodule = new QCheckBox(frame);
         checkBox_vqmodule->setObjectName(QString::fromUtf8("checkBox_vqmodule"));
@@ -75,7 +74,8 @@ public:
     void retranslateUi(QWidget* module)
     {
         module->setWindowTitle(QCoreApplication::translate("module", "ui_start", nullptr));
-        label_top->setText(QCoreApplication::translate("module",
+        label_top->setText(QCoreApplication::translate(
+            "module",
             "<html><head/><body><p>共有 <span style=\" font-weight:600; color:#00aa00;\">3</span>"
             " 个模块，已安装 <span style=\" font-weight:600; color:#00aa00;\">1</span> 个</p></body></html>",
             nullptr));

@@ -61,7 +61,8 @@ public:
         label_icon->setText(QString());
         label_name->setText(QCoreApplication::translate("module_line", "模块名称", nullptr));
         label_dir->setText(QCoreApplication::translate("module_line", "模块描述", nullptr));
-        label_doc->setText(QCoreApplication::translate("module_line",
+        label_doc->setText(QCoreApplication::translate(
+            "module_line",
             "<html><head/><body><p><a href=\"https://\"><span style=\" text-decoration: underline;"
             " color:rgb(20, 170, 244);\">文档</span></a></p></body></html>",
             nullptr));

@@ -55,12 +55,11 @@ public:
         btn_velquin_install->setObjectName(QString::fromUtf8("btn_velquin_install"));
         btn_velquin_install->setGeometry(QRect(640, 50, 61, 25));
         btn_velquin_install->setFont(font);
-        btn_velquin_install->setStyleSheet(form_styles::outlined_button(
-            "QPushButton{\n"
-            "\tcolor: rgb(90, 90, 90);\n"
-            "\tborder:1px solid #C5C5C5;\n"
-            "\tbackground-color: #FFFFFF;\n"
-            "}\n"));
+        btn_velquin_install->setStyleSheet(form_styles::outlined_button("QPushButton{\n"
+                                                                        "\tcolor: rgb(90, 90, 90);\n"
+                                                                        "\tborder:1px solid #C5C5C5;\n"
+                                                                        "\tbackground-color: #FFFFFF;\n"
+                                                                        "}\n"));
 
         label_3 = new QLabel(setting);
         label_3->setObjectName(QString::fromUtf8("label_3"));

@@ -48,13 +48,12 @@ public:
         frame_2->setObjectName(QString::fromUtf8("frame_2"));
         frame_2->setMinimumSize(QSize(160, 0));
         frame_2->setMaximumSize(QSize(160, 16777215));
-        frame_2->setStyleSheet(QString::fromUtf8(
-            "QFrame#frame_2{\n"
-            "\tborder:none;\n"
-            "\tbackground-color: #F1EFF8;\n"
-            "\tborder-top-left-radius:5px;\n"
-            "\tborder-bottom-left-radius:5px;\n"
-            "}"));
+        frame_2->setStyleSheet(QString::fromUtf8("QFrame#frame_2{\n"
+                                                 "\tborder:none;\n"
+                                                 "\tbackground-color: #F1EFF8;\n"
+                                                 "\tborder-top-left-radius:5px;\n"
+                                                 "\tborder-bottom-left-radius:5px;\n"
+                                                 "}"));
         frame_2->setFrameShape(QFrame::StyledPanel);
         frame_2->setFrameShadow(QFrame::Raised);
 
@@ -67,9 +66,8 @@ public:
         logo_font.setBold(true);
         logo_font.setWeight(75);
         label->setFont(logo_font);
-        label->setStyleSheet(QString::fromUtf8(
-            "color: rgb(20, 122, 255);\n"
-            "background-image: url(:/logo.png);"));
+        label->setStyleSheet(QString::fromUtf8("color: rgb(20, 122, 255);\n"
+                                               "background-image: url(:/logo.png);"));
         label->setAlignment(Qt::AlignCenter);
 
         frame_menu = new QFrame(frame_2);
@@ -87,14 +85,13 @@ public:
         frame_3->setObjectName(QString::fromUtf8("frame_3"));
         frame_3->setMinimumSize(QSize(0, 80));
         frame_3->setMaximumSize(QSize(16777215, 80));
-        frame_3->setStyleSheet(QString::fromUtf8(
-            "QFrame#frame_3{\n"
-            "\tborder:0;\n"
-            "\tmargin:0;\n"
-            "\tpadding:0;\n"
-            "\tbackground-color: #FFFFFF;\n"
-            "\tborder-top-right-radius:5px;\n"
-            "}"));
+        frame_3->setStyleSheet(QString::fromUtf8("QFrame#frame_3{\n"
+                                                 "\tborder:0;\n"
+                                                 "\tmargin:0;\n"
+                                                 "\tpadding:0;\n"
+                                                 "\tbackground-color: #FFFFFF;\n"
+                                                 "\tborder-top-right-radius:5px;\n"
+                                                 "}"));
         frame_3->setFrameShape(QFrame::StyledPanel);
         frame_3->setFrameShadow(QFrame::Raised);
 
@@ -108,13 +105,12 @@ public:
         label_3 = new QLabel(frame_3);
         label_3->setObjectName(QString::fromUtf8("label_3"));
         label_3->setGeometry(QRect(61, 22, 391, 17));
-        label_3->setStyleSheet(QString::fromUtf8(
-            "color: rgb(47, 47, 47);\n"
-            "font: 9pt \"微软雅黑\";\n"
-            "border:0;\n"
-            "margin:0;\n"
-            "padding:0;\n"
-            "background:none;"));
+        label_3->setStyleSheet(QString::fromUtf8("color: rgb(47, 47, 47);\n"
+                                                 "font: 9pt \"微软雅黑\";\n"
+                                                 "border:0;\n"
+                                                 "margin:0;\n"
+                                                 "padding:0;\n"
+                                                 "background:none;"));
         label_3->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
 
         btn_min = new QPushButton(frame_3);
@@ -159,10 +155,9 @@ private:
     // Borderless image button: <image>_0 normal, _1 under the mouse, _2 pressed.
     static QString window_button_style(const char* image)
     {
-        return QString::fromUtf8(
-                   "QPushButton{border:0;background-image: url(:/%1_0.png);}\n"
-                   "QPushButton:hover{background-image: url(:/%1_1.png);}\n"
-                   "QPushButton:pressed{background-image: url(:/%1_2.png);}")
+        return QString::fromUtf8("QPushButton{border:0;background-image: url(:/%1_0.png);}\n"
+                                 "QPushButton:hover{background-image: url(:/%1_1.png);}\n"
+                                 "QPushButton:pressed{background-image: url(:/%1_2.png);}")
             .arg(QString::fromUtf8(image));
     }
 };

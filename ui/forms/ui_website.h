@@ -34,7 +34,8 @@ public:
     void retranslateUi(QWidget* website)
     {
         website->setWindowTitle(QCoreApplication::translate("website", "ui_start", nullptr));
-        label_top->setText(QCoreApplication::translate("website",
+        label_top->setText(QCoreApplication::translate(
+            "website",
             "<html><head/><body><p>共有 <span style=\" font-weight:600; color:#00aa00;\">3</span>"
             " 个站点，其中 <span style=\" font-weight:600; color:#ff2600;\">1</span> 个未运行</p></body></html>",
             nullptr));

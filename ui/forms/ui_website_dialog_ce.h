@@ -45,11 +45,10 @@ inline const char* const spin_box =
     "QSpinBox{border:1px solid #C5C5C5;color:rgb(90, 90, 90);background-color:#FFFFFF;}\n"
     "QSpinBox:hover{border:1px solid #2580F7;}";
 
-inline const char* const check_box =
-    "QCheckBox{color:rgb(103, 103, 103);}\n"
-    "QCheckBox::indicator{width:18px;height:18px;}\n"
-    "QCheckBox::indicator:unchecked{image:url(://checkbox_uncheck.png);}\n"
-    "QCheckBox::indicator:checked{image:url(://checkbox_check.png);}";
+inline const char* const check_box = "QCheckBox{color:rgb(103, 103, 103);}\n"
+                                     "QCheckBox::indicator{width:18px;height:18px;}\n"
+                                     "QCheckBox::indicator:unchecked{image:url(://checkbox_uncheck.png);}\n"
+                                     "QCheckBox::indicator:checked{image:url(://checkbox_check.png);}";
 
 inline const char* const add_button =
     "QPushButton{border:0;margin:0;padding:0;background-image:url(:/btn_add_0.png);}\n"
@@ -161,10 +160,9 @@ public:
         list_font.setBold(true);
         list_font.setWeight(75);
         listWidget->setFont(list_font);
-        listWidget->setStyleSheet(QString::fromUtf8(
-            "QListWidget{border:0;background-color:#F0F2F5;outline:none;}\n"
-            "QListWidget::item:hover{background-color:#FFFFFF;}\n"
-            "QListWidget::item:selected{background-color:#FFFFFF;}"));
+        listWidget->setStyleSheet(QString::fromUtf8("QListWidget{border:0;background-color:#F0F2F5;outline:none;}\n"
+                                                    "QListWidget::item:hover{background-color:#FFFFFF;}\n"
+                                                    "QListWidget::item:selected{background-color:#FFFFFF;}"));
         gridLayout->addWidget(listWidget, 1, 0, 1, 1);
 
         tabWidget = new QTabWidget(website_dialog_ce);
@@ -181,8 +179,7 @@ public:
             button_at(tab, "btn_website_dir_open", QRect(350, 100, 61, 25), "打开目录", styles::button);
         label_9 = label_at(tab, "label_9", QRect(20, 142, 61, 16), "域名列表");
         btn_domain_add = button_at(tab, "btn_domain_add", QRect(360, 140, 20, 20), "", styles::add_button);
-        btn_domain_delete =
-            button_at(tab, "btn_domain_delete", QRect(390, 140, 20, 20), "", styles::delete_button);
+        btn_domain_delete = button_at(tab, "btn_domain_delete", QRect(390, 140, 20, 20), "", styles::delete_button);
         tableWidget_domain = table_at(tab, "tableWidget_domain", QRect(20, 162, 391, 181));
 
         tab_2 = add_page("tab_2", "证书");
@@ -213,8 +210,7 @@ public:
         checkBox_log_enable->setFont(log_enable_font);
         label_6 = label_at(tab_4, "label_6", QRect(20, 50, 151, 16), "日志目录");
         edit_log_dir = line_edit_at(tab_4, "edit_log_dir", QRect(20, 70, 251, 27));
-        btn_log_dir_select =
-            button_at(tab_4, "btn_log_dir_select", QRect(280, 70, 61, 25), "选择目录", styles::button);
+        btn_log_dir_select = button_at(tab_4, "btn_log_dir_select", QRect(280, 70, 61, 25), "选择目录", styles::button);
         btn_log_dir_open = button_at(tab_4, "btn_log_dir_open", QRect(350, 70, 61, 25), "打开目录", styles::button);
         label_7 = label_at(tab_4, "label_7", QRect(20, 110, 151, 16), "文件名");
         edit_log_filename = line_edit_at(tab_4, "edit_log_filename", QRect(20, 130, 391, 27));
@@ -282,9 +278,8 @@ private:
         frame_2->setObjectName(QString::fromUtf8("frame_2"));
         frame_2->setMinimumSize(QSize(0, 45));
         frame_2->setMaximumSize(QSize(16777215, 45));
-        frame_2->setStyleSheet(QString::fromUtf8(
-            "QFrame#frame_2{border:0;margin:0;padding:0;background-color:#F7FAFC;"
-            "border-top:1px solid #D3D9E0;}"));
+        frame_2->setStyleSheet(QString::fromUtf8("QFrame#frame_2{border:0;margin:0;padding:0;background-color:#F7FAFC;"
+                                                 "border-top:1px solid #D3D9E0;}"));
         frame_2->setFrameShape(QFrame::StyledPanel);
         frame_2->setFrameShadow(QFrame::Raised);
 
@@ -300,14 +295,42 @@ private:
     void setup_tab_order()
     {
         QWidget* const order[] = {
-            edit_website_name, edit_website_dir, btn_website_dir_select, btn_website_dir_open,
-            tableWidget_domain, btn_domain_add, btn_domain_delete, tableWidget_ssl, btn_ssl_add,
-            btn_ssl_delete, edit_scripts_init, btn_scripts_init_select, btn_scripts_init_open,
-            edit_script_module, btn_scripts_module_select, btn_scripts_module_open, checkBox_log_enable,
-            edit_log_dir, btn_log_dir_select, btn_log_dir_open, edit_log_filename, checkBox_log_sqlite,
-            textEdit_default, edit_404, edit_session_dir, btn_session_dir_select, btn_session_dir_open,
-            spinBox_session_timeout, checkBox_debug, checkBox_direct_url_mapping, checkBox_watch_dog,
-            listWidget, tabWidget, btn_close, btn_ok, btn_cancel,
+            edit_website_name,
+            edit_website_dir,
+            btn_website_dir_select,
+            btn_website_dir_open,
+            tableWidget_domain,
+            btn_domain_add,
+            btn_domain_delete,
+            tableWidget_ssl,
+            btn_ssl_add,
+            btn_ssl_delete,
+            edit_scripts_init,
+            btn_scripts_init_select,
+            btn_scripts_init_open,
+            edit_script_module,
+            btn_scripts_module_select,
+            btn_scripts_module_open,
+            checkBox_log_enable,
+            edit_log_dir,
+            btn_log_dir_select,
+            btn_log_dir_open,
+            edit_log_filename,
+            checkBox_log_sqlite,
+            textEdit_default,
+            edit_404,
+            edit_session_dir,
+            btn_session_dir_select,
+            btn_session_dir_open,
+            spinBox_session_timeout,
+            checkBox_debug,
+            checkBox_direct_url_mapping,
+            checkBox_watch_dog,
+            listWidget,
+            tabWidget,
+            btn_close,
+            btn_ok,
+            btn_cancel,
         };
         for (std::size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
             QWidget::setTabOrder(order[i - 1], order[i]);
@@ -342,8 +365,7 @@ private:
         return widget;
     }
 
-    QPushButton* button_at(QWidget* page, const char* name, const QRect& geometry, const char* text,
-                           const char* style)
+    QPushButton* button_at(QWidget* page, const char* name, const QRect& geometry, const char* text, const char* style)
     {
         auto* widget = new QPushButton(page);
         widget->setObjectName(QString::fromUtf8(name));

@@ -26,8 +26,8 @@ namespace website_dialog_log_styles {
 
 // The tool bar's blue, darkening towards the bottom: the selected filter
 // button, and any filter button under the mouse.
-#define WEBSITE_DIALOG_LOG_GRADIENT                                                                           \
-    "qlineargradient(spread:pad, x1:0.477273, y1:0, x2:0.489, y2:1, stop:0 rgba(37, 128, 247, 255), "         \
+#define WEBSITE_DIALOG_LOG_GRADIENT                                                                                    \
+    "qlineargradient(spread:pad, x1:0.477273, y1:0, x2:0.489, y2:1, stop:0 rgba(37, 128, 247, 255), "                  \
     "stop:1 rgba(32, 114, 219, 255))"
 
 inline const char* const selected_filter =
@@ -52,11 +52,10 @@ inline const char* const select_button =
     "QPushButton:pressed{border:1px solid #2580F7;background-color:rgb(231, 231, 231);}\n"
     "QPushButton:disabled{background-color:#F2F2F2;}";
 
-inline const char* const check_box =
-    "QCheckBox{color:#FFFFFF;}\n"
-    "QCheckBox::indicator{width:18px;height:18px;}\n"
-    "QCheckBox::indicator:unchecked{image:url(://checkbox_uncheck.png);}\n"
-    "QCheckBox::indicator:checked{image:url(://checkbox_check.png);}";
+inline const char* const check_box = "QCheckBox{color:#FFFFFF;}\n"
+                                     "QCheckBox::indicator{width:18px;height:18px;}\n"
+                                     "QCheckBox::indicator:unchecked{image:url(://checkbox_uncheck.png);}\n"
+                                     "QCheckBox::indicator:checked{image:url(://checkbox_check.png);}";
 
 } // namespace website_dialog_log_styles
 
@@ -101,9 +100,9 @@ public:
         tableWidget->setObjectName(QString::fromUtf8("tableWidget"));
         verticalLayout->addWidget(tableWidget);
 
-        QWidget* const order[] = {btn_all,          btn_error,        btn_warn,           btn_normal,
-                                  btn_success,      btn_lua,          dateTimeEdit_start, dateTimeEdit_end,
-                                  checkBox_autoupdate, btn_close,     tableWidget};
+        QWidget* const order[] = {btn_all,    btn_error,          btn_warn,         btn_normal,          btn_success,
+                                  btn_lua,    dateTimeEdit_start, dateTimeEdit_end, checkBox_autoupdate, btn_close,
+                                  tableWidget};
         for (std::size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
             QWidget::setTabOrder(order[i - 1], order[i]);
 
