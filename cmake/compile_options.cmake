@@ -5,11 +5,18 @@
 # targets keep their own.
 option(VELQUIN_WERROR "Treat compiler warnings as errors (CI builds)" OFF)
 
+# Not under sanitizers: their instrumentation gives GCC false
+# maybe-uninitialized findings inside Boost's own headers.
+set(velquin_werror "")
+if(VELQUIN_WERROR AND NOT VELQUIN_SANITIZE)
+  set(velquin_werror -Werror)
+endif()
+
 add_library(velquin_compile_options INTERFACE)
 target_compile_options(velquin_compile_options INTERFACE
   -Wall -Wextra -Wpedantic
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>
-  $<$<BOOL:${VELQUIN_WERROR}>:-Werror>)
+  ${velquin_werror})
 
 function(velquin_apply_compile_options directory)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
