@@ -1,5 +1,7 @@
 #include "tests/support/gui_test.h"
 
+#include "tarn/qt/async_task.h"
+
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -31,6 +33,12 @@ void gui_test::SetUp()
 {
     temp_home::SetUp();
     gui_application();
+}
+
+void gui_test::TearDown()
+{
+    EXPECT_TRUE(tarn::qt::wait_for_workers(std::chrono::seconds(10))) << "a worker was still running";
+    temp_home::TearDown();
 }
 
 namespace {

@@ -22,6 +22,10 @@ QApplication& gui_application();
 class gui_test : public temp_home {
 protected:
     void SetUp() override;
+    // Waits (at most 10 s) for the workers the test's forms started, so
+    // that none is still fetching when the next test, or the end of the
+    // process, comes.
+    void TearDown() override;
 };
 
 using widget_finder = std::function<QWidget*()>;
