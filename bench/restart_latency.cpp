@@ -8,6 +8,7 @@
 //
 // usage: bench_restart_latency [runs (default 10)]
 
+#include "app/config_keys.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "bench/site_home.h"
@@ -56,12 +57,12 @@ int main(int argc, char** argv)
     const auto site = registry.add("guarded");
     const QString web_root = home.path() + "/web";
     QDir().mkpath(web_root);
-    site->save_config({{"website/dir", web_root},
-                       {"website/domain", "demo.test"},
-                       {"demo.test/port", "8001"},
-                       {"log/enable", "0"},
-                       {"log/name", "%Y%m%d.log"},
-                       {"mgr/watch_dog", "1"}});
+    site->save_config({{config_key::site_dir, web_root},
+                       {config_key::domains, "demo.test"},
+                       {config_key::domain_port("demo.test"), "8001"},
+                       {config_key::log_enable, config_key::off},
+                       {config_key::log_name, "%Y%m%d.log"},
+                       {config_key::watch_dog, config_key::on}});
 
     std::mt19937 random(7);
     std::uniform_int_distribution<int> phase(0, 999);

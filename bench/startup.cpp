@@ -7,6 +7,7 @@
 //
 // usage: bench_startup [runs (default 7)]
 
+#include "app/config_keys.h"
 #include "app/data_root.h"
 #include "app/registry_database.h"
 #include "app/website_manager.h"
@@ -53,11 +54,11 @@ bool register_sites(const QString& web_roots)
             return false;
         const QString web_root = web_roots + "/" + QString::number(i);
         QDir().mkpath(web_root);
-        site->save_config({{"website/dir", web_root},
-                           {"website/domain", "demo.test"},
-                           {"demo.test/port", QString::number(8000 + i)},
-                           {"log/enable", "0"},
-                           {"mgr/watch_dog", "0"}});
+        site->save_config({{config_key::site_dir, web_root},
+                           {config_key::domains, "demo.test"},
+                           {config_key::domain_port("demo.test"), QString::number(8000 + i)},
+                           {config_key::log_enable, config_key::off},
+                           {config_key::watch_dog, config_key::off}});
     }
     return true;
 }

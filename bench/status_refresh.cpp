@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     const auto plain_pass = [&sites] {
         for (const auto& entry : sites) {
             entity::website& site = *entry.second;
-            if (site.config_value("mgr/watch_dog") != "1" || !site.keep_running)
+            if (site.config_value(config_key::watch_dog) != config_key::on || !site.keep_running)
                 continue;
             if (site.is_running())
                 site.keep_running = true;
