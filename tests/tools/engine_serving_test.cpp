@@ -13,17 +13,12 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using tools_test::body_of;
 using tools_test::raw_exchange;
 using tools_test::velquin_engine;
 using tools_test::wait_until;
 
 namespace {
-
-std::string body_of(const std::string& answer)
-{
-    const auto end = answer.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : answer.substr(end + 4);
-}
 
 TEST_F(velquin_engine, static_files_carry_validators_and_answer_ranges_and_conditions)
 {

@@ -25,18 +25,13 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using tools_test::body_of;
 using tools_test::raw_exchange;
 using tools_test::raw_request;
 using tools_test::velquin_engine;
 using tools_test::wait_until;
 
 namespace {
-
-std::string body_of(const std::string& answer)
-{
-    const auto end = answer.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : answer.substr(end + 4);
-}
 
 std::string request_to(const std::string& host, const std::string& target)
 {

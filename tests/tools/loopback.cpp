@@ -34,6 +34,12 @@ int free_port()
     return port;
 }
 
+std::string body_of(const std::string& answer)
+{
+    const auto end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
 std::string raw_exchange(int port, const std::string& request_head, std::chrono::milliseconds timeout)
 {
     return raw_request(port, request_head + "\r\nConnection: close\r\n\r\n", timeout);

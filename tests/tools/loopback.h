@@ -24,6 +24,9 @@ std::string raw_exchange(int port, const std::string& request_head,
 std::string raw_request(int port, const std::string& bytes,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The body of a whole answer: what follows the blank line after the head.
+std::string body_of(const std::string& answer);
+
 using test_support::wait_until;
 
 } // namespace tools_test
