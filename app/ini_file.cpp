@@ -19,15 +19,17 @@ config_map ini_load(const QString& path)
     // Not the locale's codec: the file is UTF-8 whatever the environment.
     in.setCodec("UTF-8");
     QString section;
-    bool first_line = true;
     while (!in.atEnd()) {
         QString line = in.readLine();
         // The stream picks UTF-16 or UTF-32 by the byte-order mark but leaves
-        // the mark in the text, where it would hide a first "[section]".
-        if (first_line && line.startsWith(QChar::ByteOrderMark))
-            line.remove(0, 1);
-        first_line = false;
-        line = line.trimmed();
+        // the mark in the text, where it would hide a "[section]". Marks open
+        // later lines too when files with marks were joined, so every line
+        // loses its leading ones (and a saved name can never start with one,
+        // which the next read would take for the file's mark).
+        int marks = 0;
+        while (marks < line.size() && (line[marks] == QChar::ByteOrderMark || line[marks].isSpace()))
+            ++marks;
+        line = line.mid(marks).trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {

@@ -2,7 +2,8 @@
 // A site's config.ini as a configuration map: key = section + "/" + name.
 // The engine reads the same file, so the syntax is fixed: one entry per
 // "name=value" line, "[section]" headers, ";" and "#" comment lines; names,
-// values and lines are trimmed; a line with no or several "=" is skipped.
+// values and lines are trimmed (byte-order marks at a line's start go with
+// the white space); a line with no or several "=" is skipped.
 
 #include <QMap>
 #include <QString>

@@ -32,6 +32,9 @@ TEST_F(ini_file, reads_each_line_by_the_syntax_rules)
         {"a section twice is merged", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n", {{"a/x", "1"}, {"a/z", "3"}, {"b/y", "2"}}},
         {"comment lines, no trailing comments", "; c\n  # d\n[s]\na=1 ;x\n", {{"s/a", "1 ;x"}}},
         {"a UTF-8 byte-order mark", "\xef\xbb\xbf[s]\nk=v\n", {{"s/k", "v"}}},
+        {"two marks in a row", "\xef\xbb\xbf\xef\xbb\xbf[s]\nk=v\n", {{"s/k", "v"}}},
+        {"a mark opening a later line (files joined)", "[a]\nx=1\n \xef\xbb\xbf[b]\n\xef\xbb\xbfy=2\n",
+         {{"a/x", "1"}, {"b/y", "2"}}},
         {"CR LF line ends", "[s]\r\nk=v\r\nn=\xe5\x80\xbc\r\n", {{"s/k", "v"}, {"s/n", QString::fromUtf8("值")}}},
     };
     for (const auto& c : cases) {
@@ -79,6 +82,25 @@ TEST_F(ini_file, writes_sections_once_in_key_order)
         write_file("out.ini", std::string(300, 'x'));
         ASSERT_TRUE(ini_save(file("out.ini"), c.map));
         EXPECT_EQ(c.expected, read_file("out.ini"));
+    }
+}
+
+// Whatever a read gives, a save and a second read give again. The first
+// case is what fuzzing found: a name starting with a mark, written first in
+// the file, came back without it.
+TEST_F(ini_file, what_was_read_survives_a_save_and_a_second_read)
+{
+    const std::string inputs[] = {
+        "[website\\\n\xef\xbb\xbf[\xe7\xbd\x91\xe7\xab\x90=\xb0",
+        "\xef\xbb\xbf=\xef\xbb\xbfv\n[\xef\xbb\xbfs]\nk=\xef\xbb\xbf\n",
+        "top=1\n[!]\nk=v\n[]\nlate=2\n",
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input);
+        write_file("in.ini", input);
+        const config_map map = ini_load(file("in.ini"));
+        ASSERT_TRUE(ini_save(file("out.ini"), map));
+        EXPECT_EQ(map, ini_load(file("out.ini")));
     }
 }
 
