@@ -33,7 +33,8 @@ TEST_F(ini_file, reads_each_line_by_the_syntax_rules)
         {"comment lines, no trailing comments", "; c\n  # d\n[s]\na=1 ;x\n", {{"s/a", "1 ;x"}}},
         {"a UTF-8 byte-order mark", "\xef\xbb\xbf[s]\nk=v\n", {{"s/k", "v"}}},
         {"two marks in a row", "\xef\xbb\xbf\xef\xbb\xbf[s]\nk=v\n", {{"s/k", "v"}}},
-        {"a mark opening a later line (files joined)", "[a]\nx=1\n \xef\xbb\xbf[b]\n\xef\xbb\xbfy=2\n",
+        {"a mark opening a later line (files joined)",
+         "[a]\nx=1\n \xef\xbb\xbf[b]\n\xef\xbb\xbfy=2\n",
          {{"a/x", "1"}, {"b/y", "2"}}},
         {"CR LF line ends", "[s]\r\nk=v\r\nn=\xe5\x80\xbc\r\n", {{"s/k", "v"}, {"s/n", QString::fromUtf8("值")}}},
     };
