@@ -1,7 +1,6 @@
 #pragma once
 // The request target as the engine reads it: pure functions of the text, no
-// state, safe from any thread (and the entry point of the request fuzzer,
-// together with tools::confined_path).
+// state, safe from any thread.
 
 #include <optional>
 #include <string>

@@ -2,7 +2,9 @@
 // pages side by side with a slow one, the request timeout, and a client
 // that goes away before its page ran.
 
+#include "tests/support/loopback_tls.h"
 #include "tests/tools/engine_fixture.h"
+#include "tests/tools/tls_client.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -186,32 +188,71 @@ TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_e
 
 TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
 {
-    const std::string marker = path("marker.txt");
-    write_file("www/mark.lua", "sleep(1)\nlocal f = io.open('" + marker + "', 'w')\nf:write('ran')\nf:close()\n");
+    // The site on two ports, plain and TLS: a client may leave either.
+    fs::create_directories(path("certs"));
+    const auto certificates = test_support::make_test_certificates(path("certs"), {"secure.test"});
+    const int tls_port = tools_test::free_port();
+    config["website/domain"] = "demo.test,secure.test";
+    config["secure.test/port"] = std::to_string(tls_port);
+    config["secure.test/https"] = "1";
+    config["secure.test/ssl_key"] = certificates.key_file;
+    config["secure.test/ssl_pem"] = certificates.cert_file;
+    const std::string marks = path("marks") + "/";
+    fs::create_directories(marks);
+    write_file("www/mark.lua", "sleep(1)\nio.open('" + marks + "' .. request.query.n, 'w'):close()\nprint('ran')\n");
     start_and_wait_until_serving();
 
-    // Sent, then the connection closes before the page could answer.
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    const std::string request = "GET /mark.lua HTTP/1.1\r\nHost: demo.test\r\n\r\n";
-    ASSERT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
-    ASSERT_TRUE(wait_until([&] { return logged(5, "GET /mark.lua ->"); }));
-    close(sock);
-
-    EXPECT_TRUE(wait_until([&] { return logged(2, "GET /mark.lua 499"); }));
-    // Past the moment the page would have written its marker.
+    enum class transport { plain, tls_close_notify, tls_cut };
+    const struct {
+        const char* name;
+        transport way;
+    } cases[] = {
+        {"plain", transport::plain},
+        {"tls-close-notify", transport::tls_close_notify},
+        {"tls-cut", transport::tls_cut},
+    };
+    for (const auto& c : cases) {
+        // Sent, then the connection closes before the page could answer.
+        const std::string target = std::string("/mark.lua?n=") + c.name;
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: demo.test\r\n\r\n";
+        int sock = -1;
+        std::unique_ptr<tools_test::tls_client> secure;
+        if (c.way == transport::plain) {
+            sock = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+            ASSERT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
+        } else {
+            secure = std::make_unique<tools_test::tls_client>(tls_port, "secure.test");
+            ASSERT_TRUE(secure->connected());
+            ASSERT_TRUE(secure->send(request));
+        }
+        ASSERT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << c.name;
+        if (c.way == transport::plain)
+            close(sock);
+        else if (c.way == transport::tls_close_notify)
+            secure->close_notify();
+        else
+            secure->cut();
+        EXPECT_TRUE(wait_until([&] { return logged(2, "GET " + target + " 499"); })) << c.name;
+    }
+    // Past the moment the pages would have written their marks.
     std::this_thread::sleep_for(2s);
-    EXPECT_FALSE(fs::exists(marker));
+    for (const auto& c : cases)
+        EXPECT_FALSE(fs::exists(marks + c.name)) << c.name << " ran after its client left";
 
-    // Whereas a client that stays gets the page run.
-    const auto result = client().Get("/mark.lua");
+    // Whereas a client that stays gets the page run, on either port.
+    const auto result = client().Get("/mark.lua?n=stayed");
     ASSERT_TRUE(result);
     EXPECT_EQ(200, result->status);
-    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_TRUE(fs::exists(marks + "stayed"));
+    tools_test::tls_client secure(tls_port, "secure.test");
+    ASSERT_TRUE(secure.send("GET /mark.lua?n=stayed-tls HTTP/1.1\r\nHost: secure.test\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ("ran\n", body_of(secure.read_all()));
+    EXPECT_TRUE(fs::exists(marks + "stayed-tls"));
 }
 
 } // namespace
