@@ -39,14 +39,16 @@ void write_text(const fs::path& file, const std::string& text)
 }
 
 // box/secret.txt lies outside; box/root is the web root, with files, a
-// directory with a Lua index, one without an index, a link inside, links
-// out (to a file, to a directory, dangling) and a dangling link inside.
+// directory with a Lua index, one without an index, one whose name starts
+// with a backslash, a link inside, links out (to a file, to a directory,
+// dangling) and a dangling link inside.
 engine::site_settings make_site()
 {
     const fs::path box = fs::path(fuzz::scratch_dir()) / "engine_request";
     const fs::path root = box / "root";
     fs::create_directories(root / "docs");
     fs::create_directories(root / "empty");
+    fs::create_directories(root / "\\host.example");
     write_text(box / "secret.txt", "secret");
     write_text(root / "index.html", "<h1>home</h1>");
     write_text(root / "style.css", "h1 {}");
@@ -80,7 +82,9 @@ void check_route(const engine::site_settings& site, std::string_view target)
     using action = engine::request_route::action;
     const engine::request_route to = engine::route_request(site, target);
     if (to.what == action::redirect) {
-        if (to.location.empty() || to.location.front() != '/' || to.location.rfind("//", 0) == 0)
+        // A browser reads a backslash there as a slash: "/\host" is "//host".
+        if (to.location.empty() || to.location.front() != '/'
+            || (to.location.size() > 1 && (to.location[1] == '/' || to.location[1] == '\\')))
             fail("a redirect leaves this host: " + to.location, target);
         return;
     }

@@ -94,6 +94,7 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
     fs::create_symlink(path("gone/secret.txt"), path("www/dangling_out"));
     fs::create_symlink(path("www/not_there.txt"), path("www/dangling_in"));
     fs::create_symlink("../secret.txt", path("www/relative_out"));
+    fs::create_directories(path("www/\\evil.test"));
     start_and_wait_until_serving();
 
     struct path_case {
@@ -109,6 +110,8 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
         {"//docs", "HTTP/1.1 301 ", "Location: /docs/\r\n"},
         {"///docs?x=1", "HTTP/1.1 301 ", "Location: /docs/?x=1\r\n"},
         {"/docs//?x=1", "HTTP/1.1 200 ", nullptr},
+        // A browser reads "/\" as "//": the backslash goes escaped.
+        {"/\\evil.test?x=1", "HTTP/1.1 301 ", "Location: /%5Cevil.test/?x=1\r\n"},
     };
     for (const auto& c : cases) {
         const std::string answer = raw_exchange(port, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: demo.test");
