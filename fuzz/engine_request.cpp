@@ -48,7 +48,7 @@ engine::site_settings make_site()
     const fs::path root = box / "root";
     fs::create_directories(root / "docs");
     fs::create_directories(root / "empty");
-    fs::create_directories(root / "\\host.example");
+    fs::create_directories(root / "\\h"); // short, for mutations to find
     write_text(box / "secret.txt", "secret");
     write_text(root / "index.html", "<h1>home</h1>");
     write_text(root / "style.css", "h1 {}");
