@@ -1,6 +1,6 @@
 // How the engine serves: validators and ranges of static files, path edges,
 // pages side by side with a slow one, the request timeout, and a client
-// that goes away before its page ran.
+// that goes away (over HTTP or HTTPS) while its page runs or waits.
 
 #include "tests/support/loopback_tls.h"
 #include "tests/tools/engine_fixture.h"
@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -203,49 +205,82 @@ TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
     const std::string marks = path("marks") + "/";
     fs::create_directories(marks);
     write_file("www/mark.lua", "sleep(1)\nio.open('" + marks + "' .. request.query.n, 'w'):close()\nprint('ran')\n");
+
+    const std::string gate = path("gate");
+    const std::string spinning = path("spinning") + "/";
+    fs::create_directories(spinning);
+    write_file("www/spin.lua",
+               "io.open('" + spinning + "' .. request.query.n, 'w'):close()\nwhile not io.open('" + gate
+                   + "') do end\nprint('spun')\n");
     start_and_wait_until_serving();
 
     enum class transport { plain, tls_close_notify, tls_cut };
-    const struct {
+    struct leaving_case {
         const char* name;
         transport way;
-    } cases[] = {
+    };
+    const leaving_case cases[] = {
         {"plain", transport::plain},
         {"tls-close-notify", transport::tls_close_notify},
         {"tls-cut", transport::tls_cut},
     };
-    for (const auto& c : cases) {
-        // Sent, then the connection closes before the page could answer.
-        const std::string target = std::string("/mark.lua?n=") + c.name;
+    // Sent, then the connection closes before the page could answer; the
+    // engine notices (a 499 row).
+    const auto send_then_leave = [&](const leaving_case& c, const std::string& n) {
+        const std::string target = "/mark.lua?n=" + n;
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: demo.test\r\n\r\n";
-        int sock = -1;
-        std::unique_ptr<tools_test::tls_client> secure;
         if (c.way == transport::plain) {
-            sock = socket(AF_INET, SOCK_STREAM, 0);
+            const int sock = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(static_cast<std::uint16_t>(port));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
-            ASSERT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
-        } else {
-            secure = std::make_unique<tools_test::tls_client>(tls_port, "secure.test");
-            ASSERT_TRUE(secure->connected());
-            ASSERT_TRUE(secure->send(request));
-        }
-        ASSERT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << c.name;
-        if (c.way == transport::plain)
+            EXPECT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address)) << n;
+            EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL))
+                << n;
+            EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;
             close(sock);
-        else if (c.way == transport::tls_close_notify)
-            secure->close_notify();
-        else
-            secure->cut();
-        EXPECT_TRUE(wait_until([&] { return logged(2, "GET " + target + " 499"); })) << c.name;
-    }
+        } else {
+            tools_test::tls_client secure(tls_port, "secure.test");
+            EXPECT_TRUE(secure.connected()) << n;
+            EXPECT_TRUE(secure.send(request)) << n;
+            EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;
+            if (c.way == transport::tls_close_notify)
+                secure.close_notify();
+            else
+                secure.cut();
+        }
+        EXPECT_TRUE(wait_until([&] { return logged(2, "GET " + target + " 499"); })) << n;
+    };
+
+    // A page that runs (asleep) is stopped.
+    for (const auto& c : cases)
+        send_then_leave(c, std::string(c.name) + "-running");
+
+    // A page queued behind busy workers is dropped. The engine has 4 Lua
+    // workers per core: as many pages that never yield hold them all.
+    const int workers = 4 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < workers; ++i)
+        spinners.emplace_back([&, i] {
+            auto http = client();
+            http.set_read_timeout(30s);
+            const auto result = http.Get("/spin.lua?n=" + std::to_string(i));
+            EXPECT_TRUE(result && result->body == "spun\n") << "spin page " << i;
+        });
+    const auto busy = [&] { return std::distance(fs::directory_iterator(spinning), fs::directory_iterator()); };
+    EXPECT_TRUE(wait_until([&] { return busy() == workers; }, 20s)) << busy() << " of " << workers << " workers busy";
+    for (const auto& c : cases)
+        send_then_leave(c, std::string(c.name) + "-queued");
+    write_file("gate", "open");
+    for (auto& thread : spinners)
+        thread.join();
+
     // Past the moment the pages would have written their marks.
     std::this_thread::sleep_for(2s);
     for (const auto& c : cases)
-        EXPECT_FALSE(fs::exists(marks + c.name)) << c.name << " ran after its client left";
+        for (const char* state : {"-running", "-queued"})
+            EXPECT_FALSE(fs::exists(marks + c.name + state)) << c.name << state << " ran after its client left";
 
     // Whereas a client that stays gets the page run, on either port.
     const auto result = client().Get("/mark.lua?n=stayed");
