@@ -9,7 +9,8 @@
 # nginx its access log; nginx runs 2 workers.
 # Installs wrk, nginx-light, libnginx-mod-http-lua, lua-resty-core and
 # lua-resty-lrucache when missing.
-# usage: bench/engine.sh [runs] [seconds per run]   (BUILD_DIR defaults to build)
+# usage: bench/engine.sh [runs] [seconds per run]   (BUILD_DIR defaults to build;
+#        BENCH_ONLY=lua_hello,static_1KiB runs only the tests it names)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -147,6 +148,7 @@ tests=(
 : > "$work/results"
 for t in "${tests[@]}"; do
   read -r name target connections duration <<<"$t"
+  [ -z "${BENCH_ONLY:-}" ] || [[ ",$BENCH_ONLY," == *",$name,"* ]] || continue
   for run in $(seq "$runs"); do
     for server in engine nginx; do
       port=$engine_port

@@ -2,9 +2,10 @@
 
 #include "engine/form_body.h"
 #include "engine/lua_pool.h"
+#include "engine/request_parser.h"
+#include "engine/request_route.h"
 #include "engine/static_file.h"
 #include "engine/url_path.h"
-#include "tools/common/confined_path.h"
 #include "tools/common/content_type.h"
 
 #include <boost/asio.hpp>
@@ -16,12 +17,10 @@
 #include <openssl/ssl.h>
 
 #include <sys/sendfile.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <map>
 #include <thread>
 
@@ -37,12 +36,11 @@ using namespace std::chrono_literals;
 namespace engine {
 namespace {
 
-constexpr auto idle_timeout = 60s;    // a kept-alive connection waiting for its next request
-constexpr auto request_timeout = 30s; // reading a request, running its page
-constexpr std::size_t header_limit = 16 * 1024;
-constexpr std::size_t form_allowance = 64 * 1024;      // bodies that are no upload, multipart framing
+constexpr auto idle_timeout = 60s;                     // a kept-alive connection waiting for its next request
+constexpr auto request_timeout = 30s;                  // reading a request, running its page
 constexpr std::uint64_t inline_file_limit = 64 * 1024; // smaller files go out with the headers
 constexpr std::size_t chunk_size = 64 * 1024;
+constexpr std::size_t watch_read_size = 4 * 1024; // read while a page runs
 
 std::string lower_case(std::string_view text)
 {
@@ -50,11 +48,6 @@ std::string lower_case(std::string_view text)
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-bool is_lua(const fs::path& file)
-{
-    return file.extension() == ".lua";
 }
 
 // The Date header, made once a second per thread.
@@ -210,10 +203,7 @@ private:
 
     void read_request()
     {
-        parser_.emplace();
-        parser_->header_limit(header_limit);
-        // The real limit depends on the Content-Type, set once it is known.
-        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        prepare_parser(parser_);
         beast::get_lowest_layer(stream_).expires_after(idle_timeout);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
@@ -231,13 +221,8 @@ private:
         auto& request = parser_->get();
         method_ = std::string(request.method_string());
         target_ = std::string(request.target());
-        const std::string type = lower_case(request[http::field::content_type]);
-        const std::uint64_t limit = type.rfind("multipart/form-data", 0) == 0
-            ? server_.site.max_upload_bytes + form_allowance
-            : std::max<std::uint64_t>(server_.site.max_upload_bytes, form_allowance);
-        if (parser_->content_length() && *parser_->content_length() > limit)
+        if (!limit_body(*parser_, server_.site))
             return send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"), true);
-        parser_->body_limit(limit);
         if (lower_case(request[http::field::expect]) == "100-continue" && !parser_->is_done()) {
             continue_ = "HTTP/1.1 100 Continue\r\n\r\n";
             return asio::async_write(stream_, asio::buffer(continue_),
@@ -280,53 +265,24 @@ private:
 
     void handle()
     {
-        auto& request = parser_->get();
-        const site_settings& site = server_.site;
-        domain_ = &route(request[http::field::host]);
-        const auto path = decoded_path(target_);
-        if (!path)
+        domain_ = &route(parser_->get()[http::field::host]);
+        const request_route to = route_request(server_.site, target_);
+        switch (to.what) {
+        case request_route::action::bad_request:
             return send(text_reply(400, "400 Bad Request", "malformed path"));
-        auto file = tools::confined_path(site.web_root, *path);
-        std::error_code ec;
-        if (!file)
+        case request_route::action::forbidden:
             return send(text_reply(403, "403 Forbidden", "refused a path outside the web root"));
-        // One stat tells a directory from a file.
-        const fs::file_type type = fs::status(*file, ec).type();
-        if (type == fs::file_type::directory) {
-            if (path->back() != '/') {
-                // Relative links of the index page need the trailing slash.
-                reply r = text_reply(301, "301 Moved Permanently");
-                r.headers.emplace_back("Location", directory_location(target_));
-                return send(std::move(r));
-            }
-            for (const auto& name : site.default_index) {
-                const auto candidate = tools::confined_path(site.web_root, *path + name);
-                if (candidate && fs::is_regular_file(*candidate, ec)) {
-                    // An index page runs even when .lua files cannot be asked for by URL.
-                    if (is_lua(*candidate))
-                        return run_page(*candidate, *path, 200);
-                    return serve_file(*candidate, 200);
-                }
-            }
-            return not_found(*path);
+        case request_route::action::redirect: {
+            reply r = text_reply(301, "301 Moved Permanently");
+            r.headers.emplace_back("Location", to.location);
+            return send(std::move(r));
         }
-        if (type != fs::file_type::regular || (is_lua(*file) && !site.direct_url_mapping))
-            return not_found(*path);
-        if (is_lua(*file))
-            return run_page(*file, *path, 200);
-        serve_file(*file, 200);
-    }
-
-    void not_found(const std::string& path)
-    {
-        const site_settings& site = server_.site;
-        const auto page =
-            site.default_404.empty() ? std::nullopt : tools::confined_path(site.web_root, "/" + site.default_404);
-        std::error_code ec;
-        if (page && fs::is_regular_file(*page, ec)) {
-            if (is_lua(*page))
-                return run_page(*page, path, 404);
-            return serve_file(*page, 404);
+        case request_route::action::file:
+            return serve_file(to.file, to.status);
+        case request_route::action::page:
+            return run_page(to.file, to.path, to.status);
+        case request_route::action::not_found:
+            break;
         }
         send(text_reply(404, "404 Not Found", "not found"));
     }
@@ -435,42 +391,41 @@ private:
         job_ = job;
         server_.pool.submit(std::move(job));
 
-        // The connection lives while its page runs: held by the timer and,
-        // for plain TCP, by the wait that notices a client going away.
+        // The connection lives while its page runs: held by the timer and by
+        // the read that notices a client going away.
         timer_.expires_after(request_timeout);
         timer_.async_wait([self = this->shared_from_this()](error_code ec) {
             if (!ec)
                 self->page_timed_out();
         });
-        if constexpr (!tls)
-            watch_client();
+        watch_client();
     }
 
+    // Reads on while the page runs, through the stream itself so that TLS
+    // is read like TCP: the end of the stream, a reset or a TLS connection
+    // closed or cut means the client went away, and its page is dropped from
+    // the queue or stopped. Bytes of a next request stay in the buffer for
+    // it. finish_page() ends the read to send the answer.
     void watch_client()
     {
         watching_ = true;
-        socket().async_wait(tcp::socket::wait_read, [self = this->shared_from_this()](error_code ec) {
-            self->watching_ = false;
-            if (self->pending_)
-                return self->send_pending();
-            if (ec || !self->job_)
-                return;
-            char byte;
-            const ssize_t n = ::recv(self->socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                // Gone: its page is dropped from the queue or stopped.
-                reply gone;
-                gone.status = 499;
-                gone.detail = "the client went away";
-                self->server_.log_request(self->method_, self->target_, gone);
-                self->job_->cancelled = true;
-                self->job_.reset();
-                self->timer_.cancel();
-                error_code ignored;
-                self->socket().close(ignored);
-            }
-            // Otherwise the next request is already there; it waits its turn.
-        });
+        stream_.async_read_some(buffer_.prepare(watch_read_size),
+                                [self = this->shared_from_this()](error_code ec, std::size_t n) {
+                                    self->watching_ = false;
+                                    self->buffer_.commit(n);
+                                    if (self->pending_)
+                                        return self->send_pending();
+                                    // Data: the next request is already there; it waits its turn.
+                                    if (!ec || !self->job_)
+                                        return;
+                                    reply gone;
+                                    gone.status = 499;
+                                    gone.detail = "the client went away";
+                                    self->server_.log_request(self->method_, self->target_, gone);
+                                    self->job_->cancelled = true;
+                                    self->job_.reset();
+                                    self->close_now();
+                                });
     }
 
     void page_done(page_job* job, page_response response)

@@ -63,9 +63,16 @@ std::string_view query_of(std::string_view target)
 std::string directory_location(std::string_view target)
 {
     std::string location;
-    for (const char c : path_of(target))
-        if (c != '/' || location.empty() || location.back() != '/')
+    for (const char c : path_of(target)) {
+        if (c == '/' && !location.empty() && location.back() == '/')
+            continue;
+        // A browser reads a backslash as "/" ("/\host" would be "//host");
+        // escaped it names the same directory.
+        if (c == '\\')
+            location += "%5C";
+        else
             location += c;
+    }
     if (location.empty() || location.back() != '/')
         location += '/';
     const auto question = target.find('?');

@@ -1,7 +1,6 @@
 #pragma once
 // The request target as the engine reads it: pure functions of the text, no
-// state, safe from any thread (and the entry point of the request fuzzer,
-// together with tools::confined_path).
+// state, safe from any thread.
 
 #include <optional>
 #include <string>
@@ -18,8 +17,8 @@ std::optional<std::string> decoded_path(std::string_view target);
 std::string_view query_of(std::string_view target);
 
 // Where a request for a directory without its trailing "/" is sent: the path
-// as requested with runs of "/" made one (so never "//host"), a "/", then
-// the query.
+// as requested with runs of "/" made one and backslashes escaped (so never
+// "//host" or "/\host", which a browser reads alike), a "/", then the query.
 std::string directory_location(std::string_view target);
 
 // "a=1&b=x%20y" -> pairs in order, "+" read as a space; malformed escapes

@@ -1,15 +1,19 @@
 // How the engine serves: validators and ranges of static files, path edges,
 // pages side by side with a slow one, the request timeout, and a client
-// that goes away before its page ran.
+// that goes away (over HTTP or HTTPS) while its page runs or waits.
 
+#include "tests/support/loopback_tls.h"
 #include "tests/tools/engine_fixture.h"
+#include "tests/tools/tls_client.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -92,6 +96,7 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
     fs::create_symlink(path("gone/secret.txt"), path("www/dangling_out"));
     fs::create_symlink(path("www/not_there.txt"), path("www/dangling_in"));
     fs::create_symlink("../secret.txt", path("www/relative_out"));
+    fs::create_directories(path("www/\\evil.test"));
     start_and_wait_until_serving();
 
     struct path_case {
@@ -107,6 +112,8 @@ TEST_F(velquin_engine, path_edges_are_refused_or_redirected_safely)
         {"//docs", "HTTP/1.1 301 ", "Location: /docs/\r\n"},
         {"///docs?x=1", "HTTP/1.1 301 ", "Location: /docs/?x=1\r\n"},
         {"/docs//?x=1", "HTTP/1.1 200 ", nullptr},
+        // A browser reads "/\" as "//": the backslash goes escaped.
+        {"/\\evil.test?x=1", "HTTP/1.1 301 ", "Location: /%5Cevil.test/?x=1\r\n"},
     };
     for (const auto& c : cases) {
         const std::string answer = raw_exchange(port, std::string("GET ") + c.target + " HTTP/1.1\r\nHost: demo.test");
@@ -186,32 +193,104 @@ TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_e
 
 TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
 {
-    const std::string marker = path("marker.txt");
-    write_file("www/mark.lua", "sleep(1)\nlocal f = io.open('" + marker + "', 'w')\nf:write('ran')\nf:close()\n");
+    // The site on two ports, plain and TLS: a client may leave either.
+    fs::create_directories(path("certs"));
+    const auto certificates = test_support::make_test_certificates(path("certs"), {"secure.test"});
+    const int tls_port = tools_test::free_port();
+    config["website/domain"] = "demo.test,secure.test";
+    config["secure.test/port"] = std::to_string(tls_port);
+    config["secure.test/https"] = "1";
+    config["secure.test/ssl_key"] = certificates.key_file;
+    config["secure.test/ssl_pem"] = certificates.cert_file;
+    const std::string marks = path("marks") + "/";
+    fs::create_directories(marks);
+    write_file("www/mark.lua", "sleep(1)\nio.open('" + marks + "' .. request.query.n, 'w'):close()\nprint('ran')\n");
+
+    const std::string gate = path("gate");
+    const std::string spinning = path("spinning") + "/";
+    fs::create_directories(spinning);
+    write_file("www/spin.lua",
+               "io.open('" + spinning + "' .. request.query.n, 'w'):close()\nwhile not io.open('" + gate
+                   + "') do end\nprint('spun')\n");
     start_and_wait_until_serving();
 
-    // Sent, then the connection closes before the page could answer.
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    const std::string request = "GET /mark.lua HTTP/1.1\r\nHost: demo.test\r\n\r\n";
-    ASSERT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
-    ASSERT_TRUE(wait_until([&] { return logged(5, "GET /mark.lua ->"); }));
-    close(sock);
+    enum class transport { plain, tls_close_notify, tls_cut };
+    struct leaving_case {
+        const char* name;
+        transport way;
+    };
+    const leaving_case cases[] = {
+        {"plain", transport::plain},
+        {"tls-close-notify", transport::tls_close_notify},
+        {"tls-cut", transport::tls_cut},
+    };
+    // Sent, then the connection closes before the page could answer; the
+    // engine notices (a 499 row).
+    const auto send_then_leave = [&](const leaving_case& c, const std::string& n) {
+        const std::string target = "/mark.lua?n=" + n;
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: demo.test\r\n\r\n";
+        if (c.way == transport::plain) {
+            const int sock = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address)) << n;
+            EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL))
+                << n;
+            EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;
+            close(sock);
+        } else {
+            tools_test::tls_client secure(tls_port, "secure.test");
+            EXPECT_TRUE(secure.connected()) << n;
+            EXPECT_TRUE(secure.send(request)) << n;
+            EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;
+            if (c.way == transport::tls_close_notify)
+                secure.close_notify();
+            else
+                secure.cut();
+        }
+        EXPECT_TRUE(wait_until([&] { return logged(2, "GET " + target + " 499"); })) << n;
+    };
 
-    EXPECT_TRUE(wait_until([&] { return logged(2, "GET /mark.lua 499"); }));
-    // Past the moment the page would have written its marker.
+    // A page that runs (asleep) is stopped.
+    for (const auto& c : cases)
+        send_then_leave(c, std::string(c.name) + "-running");
+
+    // A page queued behind busy workers is dropped. The engine has 4 Lua
+    // workers per core: as many pages that never yield hold them all.
+    const int workers = 4 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < workers; ++i)
+        spinners.emplace_back([&, i] {
+            auto http = client();
+            http.set_read_timeout(30s);
+            const auto result = http.Get("/spin.lua?n=" + std::to_string(i));
+            EXPECT_TRUE(result && result->body == "spun\n") << "spin page " << i;
+        });
+    const auto busy = [&] { return std::distance(fs::directory_iterator(spinning), fs::directory_iterator()); };
+    EXPECT_TRUE(wait_until([&] { return busy() == workers; }, 20s)) << busy() << " of " << workers << " workers busy";
+    for (const auto& c : cases)
+        send_then_leave(c, std::string(c.name) + "-queued");
+    write_file("gate", "open");
+    for (auto& thread : spinners)
+        thread.join();
+
+    // Past the moment the pages would have written their marks.
     std::this_thread::sleep_for(2s);
-    EXPECT_FALSE(fs::exists(marker));
+    for (const auto& c : cases)
+        for (const char* state : {"-running", "-queued"})
+            EXPECT_FALSE(fs::exists(marks + c.name + state)) << c.name << state << " ran after its client left";
 
-    // Whereas a client that stays gets the page run.
-    const auto result = client().Get("/mark.lua");
+    // Whereas a client that stays gets the page run, on either port.
+    const auto result = client().Get("/mark.lua?n=stayed");
     ASSERT_TRUE(result);
     EXPECT_EQ(200, result->status);
-    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_TRUE(fs::exists(marks + "stayed"));
+    tools_test::tls_client secure(tls_port, "secure.test");
+    ASSERT_TRUE(secure.send("GET /mark.lua?n=stayed-tls HTTP/1.1\r\nHost: secure.test\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ("ran\n", body_of(secure.read_all()));
+    EXPECT_TRUE(fs::exists(marks + "stayed-tls"));
 }
 
 } // namespace

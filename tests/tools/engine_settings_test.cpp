@@ -5,6 +5,7 @@
 
 #include "tests/support/loopback_tls.h"
 #include "tests/tools/engine_fixture.h"
+#include "tests/tools/tls_client.h"
 
 #include "app/ini_file.h"
 
@@ -14,10 +15,6 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -49,42 +46,13 @@ struct tls_answer {
 tls_answer tls_exchange(int port, const std::string& server_name, const std::string& request, int max_version = 0)
 {
     tls_answer result;
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    if (max_version) {
-        SSL_CTX_set_security_level(context, 0);
-        SSL_CTX_set_min_proto_version(context, TLS1_VERSION);
-        SSL_CTX_set_max_proto_version(context, max_version);
+    tools_test::tls_client client(port, server_name, max_version);
+    result.connected = client.connected();
+    if (result.connected) {
+        result.peer_der = client.peer_der();
+        client.send(request + "\r\nConnection: close\r\n\r\n");
+        result.answer = client.read_all();
     }
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{10, 0};
-    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SSL* ssl = SSL_new(context);
-    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        SSL_set_fd(ssl, sock);
-        SSL_set_tlsext_host_name(ssl, server_name.c_str());
-        if (SSL_connect(ssl) == 1) {
-            result.connected = true;
-            X509* certificate = SSL_get1_peer_certificate(ssl);
-            unsigned char* der = nullptr;
-            const int length = i2d_X509(certificate, &der);
-            result.peer_der.assign(reinterpret_cast<char*>(der), static_cast<std::size_t>(length));
-            OPENSSL_free(der);
-            X509_free(certificate);
-            const std::string bytes = request + "\r\nConnection: close\r\n\r\n";
-            SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
-            char buffer[4096];
-            int got = 0;
-            while ((got = SSL_read(ssl, buffer, sizeof buffer)) > 0)
-                result.answer.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    SSL_free(ssl);
-    close(sock);
-    SSL_CTX_free(context);
     return result;
 }
 
