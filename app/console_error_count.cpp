@@ -40,11 +40,11 @@ console_error_count::~console_error_count()
     thread_.join();
 }
 
-void console_error_count::request(std::vector<std::string> database_paths)
+void console_error_count::request(std::function<std::vector<std::string>()> list_databases)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        waiting_ = std::move(database_paths);
+        waiting_ = std::move(list_databases);
     }
     wake_.notify_one();
 }
@@ -69,15 +69,16 @@ int console_error_count::count_of(const std::string& database_path)
 void console_error_count::run()
 {
     for (;;) {
-        std::vector<std::string> paths;
+        std::function<std::vector<std::string>()> list_databases;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || waiting_; });
             if (stopping_)
                 return;
-            paths = std::move(*waiting_);
-            waiting_.reset();
+            list_databases = std::move(waiting_);
+            waiting_ = nullptr;
         }
+        const std::vector<std::string> paths = list_databases();
         int sum = 0;
         for (const std::string& path : paths) {
             if (stopping_)

@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +36,13 @@ public:
     console_error_count(const console_error_count&) = delete;
     console_error_count& operator=(const console_error_count&) = delete;
 
-    // Counts over these databases and delivers the sum. A request made while
-    // a count runs is served when it ends; of several such requests only the
-    // latest is.
-    void request(std::vector<std::string> database_paths);
+    // Counts over the databases that `list_databases` names and delivers the
+    // sum. The list is made on the counting thread: the paths come from the
+    // sites' configuration files, whose first reading is too slow for the
+    // user-interface thread with many sites. A request made while a count
+    // runs is served when it ends; of several such requests only the latest
+    // is.
+    void request(std::function<std::vector<std::string>()> list_databases);
 
 private:
     struct counted {
@@ -58,7 +60,7 @@ private:
     std::function<void(int)> deliver_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<std::vector<std::string>> waiting_;
+    std::function<std::vector<std::string>()> waiting_;
     // Set under the mutex; read without it between two databases.
     std::atomic<bool> stopping_{false};
     // Path -> its last count; the counting thread's own.

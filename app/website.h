@@ -5,7 +5,8 @@
 // pages and the site monitor share one record.
 //
 // Threads: the user-interface thread and the site monitor thread use one
-// record at the same time.
+// record at the same time; the dashboard's counting thread reads its
+// configuration.
 // - `keep_running` and `cached_pid` are atomics.
 // - The configuration cache is guarded by its own mutex: every read of a
 //   value, every reload and every replacement takes it; readers work on a

@@ -7,6 +7,8 @@
 #include "app/registry_database.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
+#include "tarn/http_client.h"
+#include "tarn/qt/async_task.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/form_fonts.h"
@@ -74,6 +76,13 @@ int run_manager()
         window.activateWindow();
     });
     QApplication::exec();
+
+    // Downloads still under way (a catalogue from a server that never
+    // answers) end within a poll, so that the workers are gone before the
+    // process ends rather than cut off in the middle of their transfer.
+    tarn::http_client::abandon_all(true);
+    tarn::qt::wait_for_workers(tarn::qt::shutdown_grace);
+    tarn::http_client::abandon_all(false);
 
     // The monitor finishes its current pass first; engine processes of
     // running sites are not touched.

@@ -70,6 +70,10 @@ void http_client::set_progress_callback(http_client_listener::progress_callback 
 
 bool http_client::get(const std::string& url, const query_map& query, bool wait)
 {
+    if (abandoning_all_) {
+        set_last_error("transfer abandoned");
+        return false;
+    }
     wait_for_response_ = wait;
     method_ = "GET";
     listener_.reset_progress();
@@ -77,15 +81,14 @@ bool http_client::get(const std::string& url, const query_map& query, bool wait)
     for (const auto& [name, value] : query)
         query_string += (query_string.empty() ? "" : "&") + name + "=" + value;
 
-    if (!setup_transports())
-        return false;
-
     http_url parsed;
     std::string error;
     if (!parse_http_url(query_string.empty() ? url : url + "?" + query_string, parsed, error)) {
         set_last_error(error);
         return false;
     }
+    if (!setup_transports(parsed.secure))
+        return false;
     host_ = parsed.host;
     port_ = parsed.port;
     secure_ = parsed.secure;
@@ -94,13 +97,17 @@ bool http_client::get(const std::string& url, const query_map& query, bool wait)
     return connect() && send_and_wait();
 }
 
-bool http_client::setup_transports()
+bool http_client::setup_transports(bool secure)
 {
     plain_->stop();
     plain_->wait();
     tls_->stop();
     tls_->wait();
     tls_->cleanup_tls_context();
+    // Loading the trusted authorities costs tens of milliseconds of
+    // processor time: plain transfers go without.
+    if (!secure)
+        return true;
     const char* ca_file = std::getenv(ca_file_variable);
     if (!tls_->setup_tls_context(true, ca_file ? ca_file : "")) {
         set_last_error("SetupSSLContext failed," + std::to_string(tls_->last_error_code()));
@@ -128,14 +135,17 @@ bool http_client::connect()
 
 bool http_client::await_connection()
 {
-    return await_leaving(listener_.connection, http_client_listener::connecting, connect_timeout_,
-                         "connection timed out")
+    const std::uint64_t since = steady_ms();
+    return await_leaving(
+               listener_.connection, http_client_listener::connecting,
+               [this, since] { return since + connect_timeout_ < steady_ms(); }, "connection timed out")
         && listener_.connection == http_client_listener::connected;
 }
 
 bool http_client::tunnel()
 {
     listener_.exchange = http_client_listener::pending;
+    listener_.headers_complete = false;
     const std::string target = host_in_header(host_) + ":" + std::to_string(port_);
     if (!in_use().send_request("CONNECT", target, {{"Host", target}, {"Proxy-Connection", "keep-alive"}}, nullptr, 0)) {
         set_last_error("proxy request failed," + std::to_string(in_use().last_error_code()));
@@ -155,6 +165,7 @@ bool http_client::tunnel()
 bool http_client::send_and_wait()
 {
     listener_.exchange = http_client_listener::pending;
+    listener_.headers_complete = false;
     listener_.refusal.clear();
     std::string stamp;
     if (method_ == "GET" && cache_ && cache_->stamp(url_, stamp))
@@ -200,20 +211,31 @@ bool http_client::send_and_wait()
 
 bool http_client::await_exchange(int& state)
 {
-    if (!await_leaving(listener_.exchange, http_client_listener::pending, receive_timeout_, "recv timed out"))
+    const std::uint64_t sent = steady_ms();
+    const auto silent_too_long = [this, sent] {
+        const std::uint64_t now = steady_ms();
+        if (!listener_.headers_complete)
+            return sent + receive_timeout_ < now;
+        return listener_.last_receive_ms + receive_timeout_ < now;
+    };
+    if (!await_leaving(listener_.exchange, http_client_listener::pending, silent_too_long, "recv timed out"))
         return false;
     state = listener_.exchange;
     return true;
 }
 
-bool http_client::await_leaving(const std::atomic<int>& state, int value, std::uint64_t limit_ms,
+bool http_client::await_leaving(const std::atomic<int>& state, int value, const std::function<bool()>& expired,
                                 const char* timeout_error)
 {
-    const std::uint64_t since = now_ms();
     while (state == value) {
+        if (cancelled()) {
+            set_last_error("transfer abandoned");
+            abandon();
+            return false;
+        }
         listener_.await_change([&state, value] { return state != value; }, poll_ms);
         listener_.flush_progress();
-        if (since + limit_ms < now_ms()) {
+        if (state == value && expired()) {
             set_last_error(timeout_error);
             abandon();
             return false;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,12 +74,18 @@ public:
     void set_body_limit(std::uint64_t bytes) { listener_.body_limit = bytes; }
     // May be set from another thread to abandon the transfer.
     void set_cancel(bool on) { cancel_ = on; }
-    bool cancelled() const { return cancel_; }
+    bool cancelled() const { return cancel_ || abandoning_all_; }
+    // While on, every transfer of every client is abandoned within a poll
+    // (10 ms) and every new one fails at once, with "transfer abandoned":
+    // for the end of the program, so that no worker waits out a server
+    // that never answers. Any thread.
+    static void abandon_all(bool on) { abandoning_all_ = on; }
 
 private:
     http_transport& in_use() { return secure_ ? *tls_ : *plain_; }
-    // Stops both transports and gives the TLS one a fresh context.
-    bool setup_transports();
+    // Stops both transports and gives the TLS one a fresh context when the
+    // transfer is `secure`.
+    bool setup_transports(bool secure);
     bool connect();
     // Polls while connecting; false with "connection timed out" when the
     // connect timeout passes first, false alone when the connection failed.
@@ -88,11 +95,16 @@ private:
     void set_request_header(const std::string& name, const std::string& value);
     void set_default_header(const std::string& name, const std::string& value);
     // Polls until the exchange is no longer pending and gives its state;
-    // false with "recv timed out" when the receive timeout passes first.
+    // false with "recv timed out" when the status line and headers take
+    // longer than the receive timeout, or the body then stays silent (no
+    // byte) that long: a large body over a slow link takes as long as it
+    // keeps coming.
     bool await_exchange(int& state);
     // Polls while `state` holds `value`; false with `timeout_error`, the
-    // transfer abandoned, when `limit_ms` passes first.
-    bool await_leaving(const std::atomic<int>& state, int value, std::uint64_t limit_ms, const char* timeout_error);
+    // transfer abandoned, once `expired` answers true, and with "transfer
+    // abandoned" once the transfer is cancelled.
+    bool await_leaving(const std::atomic<int>& state, int value, const std::function<bool()>& expired,
+                       const char* timeout_error);
     // A transfer given up on is stopped, so that nothing writes the
     // response after get has returned.
     void abandon();
@@ -114,6 +126,7 @@ private:
     http_cookie_jar cookies_;
     bool wait_for_response_ = true;
     std::atomic<bool> cancel_{false};
+    static inline std::atomic<bool> abandoning_all_{false};
     std::string proxy_host_;
     std::uint16_t proxy_port_ = 0;
 };

@@ -53,6 +53,7 @@ int http_client_listener::on_message_begin()
     body.clear();
     received = 0;
     status = 0;
+    headers_complete = false;
     announced_length_ = 0;
     reset_progress();
     return http_continue;
@@ -91,6 +92,7 @@ int http_client_listener::on_headers_complete()
         std::lock_guard<std::mutex> lock(progress_mutex_);
         progress_total_ = announced_length_;
     }
+    headers_complete = true;
     // A body of known length gets its storage at once: growing by doubling
     // would copy and zero-fill it several times over. Beyond the limit the
     // announcement is not trusted with memory before the bytes arrive.
@@ -159,7 +161,7 @@ void http_client_listener::report_locked(bool last)
 {
     if (!on_progress || progress_received_ == reported_)
         return;
-    const std::uint64_t now = now_ms();
+    const std::uint64_t now = steady_ms();
     if (!last && reported_at_ms_ != 0 && now < reported_at_ms_ + progress_interval_ms)
         return;
     reported_ = progress_received_;
@@ -235,6 +237,7 @@ int http_client_listener::on_send(std::size_t)
 
 int http_client_listener::on_receive(std::size_t)
 {
+    last_receive_ms = steady_ms();
     return cancelled() ? socket_error : socket_continue;
 }
 

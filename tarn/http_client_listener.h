@@ -64,6 +64,10 @@ public:
     buffer body{1024};
     header_map response_headers;
     std::atomic<std::uint16_t> status{0};
+    // The current response's status line and headers are in; the time the
+    // last bytes arrived (steady_ms). The client bounds the silence with them.
+    std::atomic<bool> headers_complete{false};
+    std::atomic<std::uint64_t> last_receive_ms{0};
     body_callback on_body_data;
     event_callback on_complete;
     event_callback on_error;

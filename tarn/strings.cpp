@@ -121,6 +121,13 @@ std::uint64_t now_ms()
     return static_cast<std::uint64_t>(tv.tv_sec) * 1000 + static_cast<std::uint64_t>(tv.tv_usec / 1000);
 }
 
+std::uint64_t steady_ms()
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 std::string format_now(const std::string& pattern)
 {
     return format_time(pattern, std::time(nullptr));

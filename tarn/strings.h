@@ -38,6 +38,9 @@ std::string trim(const std::string& text, const std::string& set);
 
 // Wall-clock milliseconds since 1970-01-01.
 std::uint64_t now_ms();
+// Milliseconds of a clock that never jumps with the time of day, for
+// timeouts and intervals.
+std::uint64_t steady_ms();
 // Local time through strftime into a 128-byte area; empty when it does not fit.
 std::string format_now(const std::string& pattern);
 // The same for a given moment.

@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QTimer>
 #include <QUrl>
 
 #include <new>
@@ -26,7 +27,9 @@ module::module() :QWidget(nullptr), ui(new Ui::module)
     connect(ui->btn_create, &QPushButton::clicked, this, &module::_on_btn_create_clicked);
     connect(&timer, &QTimer::timeout, this, &module::update_count);
     timer.start(1000);
-    load_catalogue();
+    // Once the window is up: the worker's start costs processor time the
+    // window's first appearance needs.
+    QTimer::singleShot(0, this, &module::load_catalogue);
 }
 
 module::~module()

@@ -22,7 +22,7 @@ class module : public QWidget {
     Q_OBJECT
 
 public:
-    // Starts the catalogue's download and returns at once.
+    // The catalogue's download starts from the event loop.
     module();
     ~module() override;
 

@@ -10,9 +10,12 @@
 #include "ui/website_name_dir.h"
 #include "ui/website_use.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QStringList>
 #include <QTableWidgetItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +37,8 @@ website::website() : QWidget(nullptr), ui(new Ui::website)
     connect(ui->btn_create, &QPushButton::clicked, this, &website::create_site);
     connect(&status_timer, &QTimer::timeout, this, &website::refresh_status);
     status_timer.start(1000);
-    reload_list();
+    list_sites();
+    build_rest_later();
 }
 
 website::~website()
@@ -61,24 +65,45 @@ void website::setup_table()
 
 void website::reload_list()
 {
+    list_sites();
+    build_rows(listed.size());
+}
+
+void website::list_sites()
+{
+    ++build_turn;
     QTableWidget* table = ui->tableWidget;
     table->setRowCount(0);
-    website_manager* registry = website_manager::instance();
-    const website_manager::site_map_type sites = registry->sites();
-    table->setRowCount(static_cast<int>(sites.size()));
+    listed.clear();
+    next_row = 0;
+    for (const auto& entry : website_manager::instance()->sites())
+        listed.push_back(entry.second);
+    table->setRowCount(static_cast<int>(listed.size()));
 
+    // One look at the process table for all sites.
+    const process_scan_pass scan;
+    int stopped = 0;
+    for (const auto& site : listed) {
+        if (!site->is_running())
+            ++stopped;
+    }
+    ui->label_top->setText(count_line(listed.size(), stopped));
+}
+
+void website::build_rows(std::size_t count)
+{
+    QTableWidget* table = ui->tableWidget;
     // One look at the process table for all rows.
     const process_scan_pass scan;
-    int row = 0;
-    int stopped = 0;
-    for (const auto& [id, site] : sites) {
-        auto* name_cell = new website_name_dir(id);
+    for (const std::size_t end = std::min(listed.size(), next_row + count); next_row < end; ++next_row) {
+        const auto& site = listed[next_row];
+        const int row = static_cast<int>(next_row);
+        auto* name_cell = new website_name_dir(site->id);
         auto* use_cell = new website_use();
         use_cell->site = site;
         use_cell->init_menu();
         use_cell->connect_actions();
-        if (!use_cell->update_status())
-            ++stopped;
+        use_cell->update_status();
 
         auto* address = new QTableWidgetItem(site->access_address());
         address->setTextAlignment(Qt::AlignCenter);
@@ -86,15 +111,36 @@ void website::reload_list()
         table->setItem(row, 1, address);
         table->setCellWidget(row, 2, use_cell);
         table->setRowHeight(row, 60);
-        ++row;
     }
-
-    ui->label_top->setText(count_line(sites.size(), stopped));
     table->viewport()->update();
+}
+
+void website::build_rows_gradually()
+{
+    // Rows for about one frame per turn; the top rows, those in view, first.
+    constexpr qint64 turn_ms = 15;
+    QElapsedTimer turn;
+    turn.start();
+    const process_scan_pass scan;
+    while (next_row < listed.size() && !turn.hasExpired(turn_ms))
+        build_rows(1);
+    if (next_row < listed.size())
+        build_rest_later();
+}
+
+void website::build_rest_later()
+{
+    QTimer::singleShot(0, this, [this, own_turn = build_turn] {
+        if (own_turn == build_turn)
+            build_rows_gradually();
+    });
 }
 
 void website::refresh_status()
 {
+    // The count line of a list still being built counts every site already.
+    if (next_row < listed.size())
+        return;
     const int rows = ui->tableWidget->rowCount();
     // One look at the process table for all rows, not one per stopped site.
     const process_scan_pass scan;

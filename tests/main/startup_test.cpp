@@ -3,11 +3,14 @@
 // exit codes, and the monitor stopped at the end. As processes: one manager
 // per data root.
 
+#include "app/download_server.h"
 #include "app/website_manager.h"
 #include "main/startup.h"
 #include "tarn/qt/object_registry.h"
 #include "tarn/sqlite.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/loopback_tcp.h"
+#include "tests/support/scoped_env.h"
 #include "tests/ui/main_window_home.h"
 
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +210,31 @@ struct running_manager {
     }
     bool wait_for(const QByteArray& line, int timeout_ms) { return wait_for_line(process, line, timeout_ms, seen); }
 };
+
+// Closed while its module catalogue hangs on a server that accepts and never
+// answers, the manager ends its downloads rather than leave them running
+// into the end of the process, and exits 0 at once.
+TEST_F(startup, closing_while_the_catalogue_hangs_ends_the_download_and_exits_promptly)
+{
+    test_support::loopback_tcp_server silent(
+        [](int, test_support::loopback_tcp_server& server) { server.wait_for_stop(std::chrono::seconds(30)); });
+    ASSERT_TRUE(silent.start());
+    const test_support::scoped_env download_url(download_server::download_url_variable,
+                                                "http://127.0.0.1:" + std::to_string(silent.port()));
+    running_manager manager;
+    ASSERT_TRUE(manager.wait_for("window", 60000)) << manager.seen.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&silent] { return silent.accepted() > 0; }, 10000)) << "no catalogue request";
+
+    QElapsedTimer closing;
+    closing.start();
+    manager.process.write("quit\n");
+    ASSERT_TRUE(manager.process.waitForFinished(5000)) << "still running 5 s after quit";
+    EXPECT_LT(closing.elapsed(), 3000);
+    EXPECT_EQ(manager.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.process.exitCode(), 0);
+    manager.seen += manager.process.readAllStandardOutput();
+    EXPECT_TRUE(manager.seen.split('\n').contains("workers ended")) << manager.seen.toStdString();
+}
 
 TEST_F(startup, a_second_manager_on_the_same_data_root_raises_the_first_and_exits_0_without_a_window)
 {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -152,9 +153,9 @@ TEST(http_client, connect_times_out_when_handshake_never_answered)
         [](int, loopback_tcp_server& server) { server.wait_for_stop(std::chrono::seconds(20)); });
     ASSERT_TRUE(silent.start());
     tarn::http_client client;
-    const std::uint64_t since = tarn::now_ms();
+    const std::uint64_t since = tarn::steady_ms();
     EXPECT_FALSE(client.get(silent.url("/", "https")));
-    const std::uint64_t elapsed = tarn::now_ms() - since;
+    const std::uint64_t elapsed = tarn::steady_ms() - since;
     EXPECT_EQ(client.last_error(), "connection timed out");
     EXPECT_GE(elapsed, 3000u);
     EXPECT_LT(elapsed, 7000u);
@@ -170,14 +171,77 @@ TEST(http_client, receive_times_out_when_body_stalls)
     });
     ASSERT_TRUE(stalling.start());
     tarn::http_client client;
-    const std::uint64_t since = tarn::now_ms();
+    const std::uint64_t since = tarn::steady_ms();
     EXPECT_FALSE(client.get(stalling.url("/")));
-    const std::uint64_t elapsed = tarn::now_ms() - since;
+    const std::uint64_t elapsed = tarn::steady_ms() - since;
     EXPECT_EQ(client.last_error(), "recv timed out");
     EXPECT_GE(elapsed, 8000u);
     EXPECT_LT(elapsed, 14000u);
     // The part that arrived stays; nothing is written after get returned.
     EXPECT_EQ(client.body().to_string(), "ten bytes.");
+}
+
+// The bound on the status line and headers stays whole: a server that
+// trickles header lines forever, each well within the timeout, is given up
+// 8 s after the request.
+TEST(http_client, receive_times_out_when_the_headers_never_end)
+{
+    loopback_tcp_server trickling([](int fd, loopback_tcp_server& server) {
+        test_support::read_head(fd);
+        test_support::send_text(fd, "HTTP/1.1 200 OK\r\n");
+        for (int line = 0; !server.stopping() && line < 30; ++line) {
+            server.wait_for_stop(std::chrono::milliseconds(500));
+            test_support::send_text(fd, "X-Line: " + std::to_string(line) + "\r\n");
+        }
+    });
+    ASSERT_TRUE(trickling.start());
+    tarn::http_client client;
+    const std::uint64_t since = tarn::steady_ms();
+    EXPECT_FALSE(client.get(trickling.url("/")));
+    const std::uint64_t elapsed = tarn::steady_ms() - since;
+    EXPECT_EQ(client.last_error(), "recv timed out");
+    EXPECT_GE(elapsed, 8000u);
+    EXPECT_LT(elapsed, 11000u);
+}
+
+// For the end of the program: a transfer waiting on a silent server ends
+// at once, as does every new one, until it is turned off again.
+TEST(http_client, abandon_all_ends_waiting_transfers_and_refuses_new_ones_while_on)
+{
+    loopback_tcp_server silent([](int fd, loopback_tcp_server& server) {
+        test_support::read_head(fd);
+        server.wait_for_stop(std::chrono::seconds(20));
+    });
+    ASSERT_TRUE(silent.start());
+    tarn::http_client waiting;
+    bool answered = true;
+    std::uint64_t ended_at = 0;
+    std::thread transfer([&] {
+        answered = waiting.get(silent.url("/"));
+        ended_at = tarn::steady_ms();
+    });
+    while (silent.accepted() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::uint64_t abandoned_at = tarn::steady_ms();
+    tarn::http_client::abandon_all(true);
+    transfer.join();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(waiting.last_error(), "transfer abandoned");
+    EXPECT_LT(ended_at - abandoned_at, 1000u);
+
+    tarn::http_client later;
+    EXPECT_FALSE(later.get(silent.url("/")));
+    EXPECT_EQ(later.last_error(), "transfer abandoned");
+    EXPECT_EQ(silent.accepted(), 1) << "no connection while transfers are abandoned";
+
+    tarn::http_client::abandon_all(false);
+    loopback_server server;
+    server.routes().Get("/doc",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    ASSERT_TRUE(server.start());
+    tarn::http_client after;
+    EXPECT_TRUE(after.get(server.url("/doc"))) << after.last_error();
 }
 
 TEST(http_client, body_callback_takes_the_body_instead_of_the_buffer)

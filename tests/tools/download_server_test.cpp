@@ -5,6 +5,7 @@
 #include "tarn/download_check.h"
 #include "tarn/http_client.h"
 #include "tarn/json.h"
+#include "tarn/strings.h"
 #include "tests/support/temp_home.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/loopback.h"
@@ -385,6 +386,42 @@ TEST_F(local_download_server, the_manager_refuses_oversized_endless_and_altered_
     }
 }
 
+// A slow link: the receive timeout bounds the silence within a body, not the
+// whole body. A package that keeps coming for longer than the timeout, in
+// gaps shorter than it, arrives whole; one that falls silent for longer
+// fails once the timeout has passed since its last bytes.
+TEST_F(local_download_server, a_slow_body_arrives_while_it_keeps_coming_and_a_silent_one_fails)
+{
+    const std::string steady = "/module/json_lite/json_lite.zip";
+    const std::string stalling = "/module/vq_greet/vq_greet.zip";
+    start({"--drip", steady + "=6:1800", "--drip", stalling + "=2:9500"});
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+    struct transfer {
+        std::string path;
+        bool completes;
+        std::uint64_t least_ms, most_ms;
+    };
+    // 5 gaps of 1.8 s: 9 s in all. One gap of 9.5 s: given up 8 s after the
+    // first half.
+    const transfer cases[] = {{steady, true, 8500, 12000}, {stalling, false, 7900, 9400}};
+    for (const transfer& c : cases) {
+        const std::string file = read_file("tree" + c.path);
+        tarn::http_client client;
+        const std::uint64_t since = tarn::steady_ms();
+        EXPECT_EQ(c.completes, client.get(base + c.path)) << c.path << ": " << client.last_error();
+        const std::uint64_t elapsed = tarn::steady_ms() - since;
+        EXPECT_GE(elapsed, c.least_ms) << c.path;
+        EXPECT_LE(elapsed, c.most_ms) << c.path;
+        if (c.completes) {
+            EXPECT_EQ(file, client.body().to_string()) << c.path;
+        } else {
+            EXPECT_EQ("recv timed out", client.last_error()) << c.path;
+            EXPECT_EQ(file.substr(0, (file.size() + 1) / 2), client.body().to_string()) << c.path;
+        }
+    }
+}
+
 TEST_F(local_download_server, delay_stalls_the_answer_until_the_server_is_stopped)
 {
     start({"--delay", "*=600000"});
@@ -399,9 +436,9 @@ TEST_F(local_download_server, delay_stalls_the_answer_until_the_server_is_stoppe
 TEST_F(local_download_server, refuses_malformed_switches)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--status", "/a"},         {"--status", "/a=99"},   {"--truncate", "/a=x"},
-        {"--header", "/a=NoColon"}, {"--delay", "a=5"},      {"--bogus", "/a"},
-        {"--port", "70000"},        {"--announce", "/a=-1"}, {"--announce", "/a"},
+        {"--status", "/a"},   {"--status", "/a=99"},  {"--truncate", "/a=x"}, {"--header", "/a=NoColon"},
+        {"--delay", "a=5"},   {"--bogus", "/a"},      {"--port", "70000"},    {"--announce", "/a=-1"},
+        {"--announce", "/a"}, {"--drip", "/a=0:100"}, {"--drip", "/a=3"},     {"--drip", "/a=3:x"},
     };
     for (const auto& switches : cases) {
         std::vector<std::string> args = {"--root", path("tree")};

@@ -8,6 +8,7 @@
 #include "tests/ui/main_window_home.h"
 #include "ui/about.h"
 #include "ui/console.h"
+#include "ui/form_fonts.h"
 #include "ui/menu_button.h"
 #include "ui/menu_list.h"
 #include "ui/module.h"
@@ -15,6 +16,7 @@
 #include "ui/ui_main.h"
 #include "ui/website.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
@@ -72,6 +74,28 @@ TEST_F(main_window, is_shown_within_a_second_while_the_catalogue_address_never_a
     auto* table = modules->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
     EXPECT_EQ(table->rowCount(), 5);
     EXPECT_EQ(table->cellWidget(0, 0), nullptr);
+}
+
+// The dashboard's error count arrives after the window is shown; a number
+// wider than the one before gets the width it needs.
+TEST_F(main_window, shows_a_wider_error_count_whole_when_it_arrives)
+{
+    // The program's fonts, where "-" is narrower than a digit.
+    const QFont before = QApplication::font();
+    use_form_fonts();
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* errors = window.console_page->findChild<QLabel*>(QStringLiteral("label_error_size"));
+    ASSERT_TRUE(QTest::qWaitFor([errors] { return errors->text() != QStringLiteral("-"); }, 10000));
+    for (const int count : {7, 4321}) {
+        // As the counting thread hands a count over.
+        emit window.console_page->sig_error_count(count);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errors->text() == QString::number(count); }, 5000));
+        QApplication::processEvents();
+        EXPECT_GE(errors->width(), errors->sizeHint().width()) << count;
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(main_window, is_a_frameless_900_by_560_window_with_a_shadow)

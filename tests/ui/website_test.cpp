@@ -4,6 +4,7 @@
 
 #include "tests/ui/site_list_home.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,36 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
         EXPECT_EQ(status_switch(row)->property("started").toBool(), row == 2);
     }
     EXPECT_EQ(count_text(), count_line(3, 2));
+}
+
+// A page made over many sites counts them at once and builds their rows
+// from the event loop, after the window is up; a rebuild asked meanwhile
+// ends that build and lists every site itself.
+TEST_F(site_list, a_new_page_counts_every_site_at_once_and_builds_their_rows_from_the_event_loop)
+{
+    const int count = 40;
+    for (int i = 0; i < count; ++i)
+        make_plain_site(QStringLiteral("site%1").arg(i, 2, 10, QLatin1Char('0')));
+    for (const bool rebuilt_midway : {false, true}) {
+        list = std::make_unique<website>();
+        EXPECT_EQ(table()->rowCount(), count);
+        EXPECT_EQ(count_text(), count_line(count, count));
+        if (rebuilt_midway) {
+            QApplication::processEvents();
+            page().reload_list();
+        } else {
+            ASSERT_TRUE(wait_until([&] { return table()->cellWidget(count - 1, 2) != nullptr; },
+                                   std::chrono::milliseconds(10000)));
+        }
+        ASSERT_EQ(table()->rowCount(), count);
+        for (int row = 0; row < count; ++row) {
+            ASSERT_NE(table()->cellWidget(row, 0), nullptr) << row;
+            EXPECT_EQ(name_label(row, "label_name")->text(),
+                      QStringLiteral("site%1").arg(row, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(table()->item(row, 1)->text(), QStringLiteral("demo.test:8080"));
+        }
+        EXPECT_EQ(count_text(), count_line(count, count));
+    }
 }
 
 // The status refresh counts what the rows found: a site started or ended

@@ -6,7 +6,7 @@ namespace download_server {
 namespace {
 
 // The switches and whether they take "=VALUE" after the path.
-const std::set<std::string> switches_with_value = {"status", "truncate", "delay", "header", "announce"};
+const std::set<std::string> switches_with_value = {"status", "truncate", "delay", "header", "announce", "drip"};
 const std::set<std::string> switches_without_value = {"corrupt", "chunked", "endless"};
 
 std::optional<long> whole_number(const std::string& text)
@@ -14,6 +14,19 @@ std::optional<long> whole_number(const std::string& text)
     if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     return std::stol(text);
+}
+
+// "PIECES:MS" of --drip; nothing when malformed or PIECES is 0.
+std::optional<std::pair<std::size_t, int>> drip_value(const std::string& text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const auto pieces = whole_number(text.substr(0, colon));
+    const auto gap = whole_number(text.substr(colon + 1));
+    if (!pieces || *pieces == 0 || !gap || *gap > 3600000)
+        return std::nullopt;
+    return std::make_pair(static_cast<std::size_t>(*pieces), static_cast<int>(*gap));
 }
 
 bool valid_value(const std::string& kind, const std::string& value)
@@ -24,6 +37,8 @@ bool valid_value(const std::string& kind, const std::string& value)
     }
     if (kind == "truncate" || kind == "delay" || kind == "announce")
         return whole_number(value).has_value();
+    if (kind == "drip")
+        return drip_value(value).has_value();
     if (kind == "header") {
         const auto colon = value.find(':');
         return colon != std::string::npos && colon > 0 && value.find_first_of("\r\n") == std::string::npos;
@@ -80,6 +95,8 @@ fault fault_rules::for_path(const std::string& path) const
             result.announce = static_cast<std::uint64_t>(*whole_number(rule.value));
         else if (rule.kind == "delay")
             result.delay_ms = static_cast<int>(*whole_number(rule.value));
+        else if (rule.kind == "drip")
+            result.drip = drip_value(rule.value);
         else if (rule.kind == "header") {
             const auto colon = rule.value.find(':');
             result.headers.emplace_back(trimmed(rule.value.substr(0, colon)), trimmed(rule.value.substr(colon + 1)));

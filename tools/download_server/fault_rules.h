@@ -22,6 +22,9 @@ struct fault {
     bool chunked = false;                   // chunked transfer encoding
     std::optional<std::uint64_t> announce;  // Content-Length claimed; the body as far as it goes, then close
     bool endless = false;                   // chunked, the body repeated until the client leaves
+    // The body in this many pieces (at least 1), with this many
+    // milliseconds before each piece after the first: a slow link.
+    std::optional<std::pair<std::size_t, int>> drip;
     std::vector<std::pair<std::string, std::string>> headers; // extra headers
 };
 

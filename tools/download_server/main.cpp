@@ -23,6 +23,7 @@ const char* const usage = "usage: velquin_download_server --root DIR [--port N] 
                           "  --chunked PATH          send the body with chunked transfer encoding\n"
                           "  --announce PATH=BYTES   claim BYTES in Content-Length, send the body, close\n"
                           "  --endless PATH          send the body chunked, repeated until the client leaves\n"
+                          "  --drip PATH=PIECES:MS   send the body in PIECES pieces, MS milliseconds apart\n"
                           "  --header 'PATH=NAME: VALUE'  add a header (Set-Cookie, Cache-Control...)\n";
 
 struct options {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -49,13 +50,28 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
         text.replace(at, from.size(), to);
 }
 
-void send_body(httplib::Response& response, std::string body, const std::string& type, const fault& faults)
+// `pause` waits the milliseconds it is given; false when the wait was cut
+// short, which ends the answer.
+void send_body(httplib::Response& response, std::string body, const std::string& type, const fault& faults,
+               const std::function<bool(int)>& pause)
 {
-    if (!faults.truncate_at && !faults.chunked && !faults.announce && !faults.endless) {
+    if (!faults.truncate_at && !faults.chunked && !faults.announce && !faults.endless && !faults.drip) {
         response.set_content(body, type);
         return;
     }
     const auto content = std::make_shared<std::string>(std::move(body));
+    if (faults.drip) {
+        const auto [pieces, gap_ms] = *faults.drip;
+        const std::size_t piece = std::max<std::size_t>(1, (content->size() + pieces - 1) / pieces);
+        const auto next_piece = [content, piece, gap_ms = gap_ms, pause](std::size_t offset, std::size_t,
+                                                                         httplib::DataSink& sink) {
+            if (offset > 0 && !pause(gap_ms))
+                return false;
+            return sink.write(content->data() + offset, std::min(piece, content->size() - offset));
+        };
+        response.set_content_provider(content->size(), type, next_piece);
+        return;
+    }
     if (faults.endless) {
         const auto next_round = [content](std::size_t offset, httplib::DataSink& sink) {
             if (content->empty())
@@ -180,7 +196,7 @@ void tree_server::handle(const httplib::Request& request, httplib::Response& res
         response.set_header(name, value);
     response.status = status;
     if (status != 304)
-        send_body(response, std::move(body), type, faults);
+        send_body(response, std::move(body), type, faults, [this](int milliseconds) { return delay(milliseconds); });
 }
 
 } // namespace download_server

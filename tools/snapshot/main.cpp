@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -208,16 +209,21 @@ int main(int argc, char** argv)
     QProcess server;
     if (!start_download_server(server))
         return 1;
-    const bool main_saved = shoot_main_window(out);
-    const bool boxes_saved = shoot_message_boxes(out);
-    const bool frames_saved = shoot_frames(out);
-    const bool setting_saved = shoot_setting_page(out);
-    const bool module_saved = shoot_module_page(out);
-    const bool logs_saved = shoot_logs(out);
-    const bool websites_saved = shoot_websites(out);
+    // Each part in turn; a part that fails is named, so that the exit status
+    // never stands alone.
+    const std::pair<const char*, bool (*)(const QDir&)> parts[] = {
+        {"main window", shoot_main_window},    {"message boxes", shoot_message_boxes}, {"frames", shoot_frames},
+        {"settings page", shoot_setting_page}, {"module page", shoot_module_page},     {"logs", shoot_logs},
+        {"site list", shoot_websites},
+    };
+    bool all_saved = true;
+    for (const auto& [name, shoot] : parts) {
+        if (!shoot(out)) {
+            QTextStream(stderr) << "FAILED part: " << name << '\n';
+            all_saved = false;
+        }
+    }
     server.terminate();
     server.waitForFinished(5000);
-    return main_saved && boxes_saved && frames_saved && setting_saved && module_saved && logs_saved && websites_saved
-        ? 0
-        : 1;
+    return all_saved ? 0 : 1;
 }

@@ -21,6 +21,13 @@ QFont form_font()
     return font;
 }
 
+const QIcon& window_icon()
+{
+    // Never destroyed: it may be used until the end of the process.
+    static const QIcon* const icon = new QIcon(QStringLiteral(":/icon.png"));
+    return *icon;
+}
+
 void title_bar::setup_title_bar(QWidget* dialog)
 {
     frame_3 = new QFrame(dialog);

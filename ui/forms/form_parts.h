@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -18,6 +19,11 @@ namespace form_parts {
 
 // "微软雅黑" at the application's default size.
 QFont form_font();
+
+// The program's icon, which every form names as its window icon: read once,
+// then shared, since reading it again for each row of a long list made up
+// a large part of the start-up.
+const QIcon& window_icon();
 
 // A dialog's blue title bar: the title on the left, the close button on the
 // right. The form places frame_3 in its own layout.

@@ -2,8 +2,9 @@
 // Form of the about page: the product heading with the links block, and the
 // contact heading with the contact block.
 
+#include "ui/forms/form_parts.h"
+
 #include <QCoreApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QWidget>
 
@@ -24,9 +25,7 @@ public:
             about->setObjectName(QString::fromUtf8("about"));
         about->resize(764, 369);
         about->setMaximumSize(QSize(16777215, 16777215));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        about->setWindowIcon(icon);
+        about->setWindowIcon(form_parts::window_icon());
         about->setStyleSheet(QString::fromUtf8("QWidget{background-color:#FFFFFF;}"));
 
         QFont heading;

@@ -2,10 +2,11 @@
 // Form of the dashboard page: the heading and two cards, the number of
 // sites and the number of unseen errors.
 
+#include "ui/forms/form_parts.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -33,9 +34,7 @@ public:
         if (console->objectName().isEmpty())
             console->setObjectName(QString::fromUtf8("console"));
         console->resize(730, 430);
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        console->setWindowIcon(icon);
+        console->setWindowIcon(form_parts::window_icon());
         console->setStyleSheet(QString());
 
         label = new QLabel(console);

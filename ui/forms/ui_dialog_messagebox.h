@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,9 +31,7 @@ public:
         dialog_messagebox->resize(390, 190);
         dialog_messagebox->setMinimumSize(QSize(390, 190));
         dialog_messagebox->setMaximumSize(QSize(390, 190));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        dialog_messagebox->setWindowIcon(icon);
+        dialog_messagebox->setWindowIcon(form_parts::window_icon());
         dialog_messagebox->setStyleSheet(QString());
 
         gridLayout = new QGridLayout(dialog_messagebox);

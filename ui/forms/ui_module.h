@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
@@ -24,9 +23,7 @@ public:
         module->resize(730, 560);
         module->setMinimumSize(QSize(0, 0));
         module->setMaximumSize(QSize(16777215, 16777215));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        module->setWindowIcon(icon);
+        module->setWindowIcon(form_parts::window_icon());
         module->setStyleSheet(QString());
 
         setup_strip(module);

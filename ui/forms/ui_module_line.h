@@ -6,7 +6,6 @@
 #include "ui/forms/form_styles.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -27,9 +26,7 @@ public:
         module_line->resize(730, 60);
         module_line->setMinimumSize(QSize(0, 60));
         module_line->setMaximumSize(QSize(730, 60));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        module_line->setWindowIcon(icon);
+        module_line->setWindowIcon(form_parts::window_icon());
         module_line->setStyleSheet(QString::fromUtf8("outline: none; "));
 
         setup_icon_and_name(module_line, -1, QString());

@@ -4,8 +4,9 @@
 
 #include "ui/forms/form_styles.h"
 
+#include "ui/forms/form_parts.h"
+
 #include <QCoreApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -26,9 +27,7 @@ public:
         setting->resize(764, 369);
         setting->setMinimumSize(QSize(0, 0));
         setting->setMaximumSize(QSize(16777215, 16777215));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        setting->setWindowIcon(icon);
+        setting->setWindowIcon(form_parts::window_icon());
         setting->setStyleSheet(QString::fromUtf8("QWidget{background-color:#FFFFFF;}"));
 
         QFont font;

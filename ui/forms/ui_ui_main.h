@@ -3,10 +3,11 @@
 // the white title strip with the notice line and the window buttons, and the
 // page area below it, inside a 5-pixel transparent margin for the shadow.
 
+#include "ui/forms/form_parts.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -34,9 +35,7 @@ public:
         ui_main->resize(900, 560);
         ui_main->setMinimumSize(QSize(900, 560));
         ui_main->setMaximumSize(QSize(900, 560));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        ui_main->setWindowIcon(icon);
+        ui_main->setWindowIcon(form_parts::window_icon());
         ui_main->setStyleSheet(QString());
 
         gridLayout = new QGridLayout(ui_main);

@@ -5,7 +5,6 @@
 #include "ui/forms/form_parts.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
@@ -18,9 +17,7 @@ public:
             website->setObjectName(QString::fromUtf8("website"));
         website->resize(730, 560);
         website->setMaximumSize(QSize(16777215, 16777215));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        website->setWindowIcon(icon);
+        website->setWindowIcon(form_parts::window_icon());
         website->setStyleSheet(QString());
 
         setup_strip(website);

@@ -11,7 +11,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,9 +137,7 @@ public:
         website_dialog_ce->resize(590, 465);
         website_dialog_ce->setMinimumSize(QSize(590, 465));
         website_dialog_ce->setMaximumSize(QSize(590, 465));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        website_dialog_ce->setWindowIcon(icon);
+        website_dialog_ce->setWindowIcon(form_parts::window_icon());
         website_dialog_ce->setStyleSheet(QString());
 
         gridLayout = new QGridLayout(website_dialog_ce);

@@ -83,9 +83,7 @@ public:
             website_dialog_log->setObjectName(QString::fromUtf8("website_dialog_log"));
         website_dialog_log->resize(1013, 631);
         website_dialog_log->setMinimumSize(QSize(590, 465));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        website_dialog_log->setWindowIcon(icon);
+        website_dialog_log->setWindowIcon(form_parts::window_icon());
 
         verticalLayout = new QVBoxLayout(website_dialog_log);
         verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));

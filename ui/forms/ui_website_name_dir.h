@@ -5,7 +5,6 @@
 #include "ui/forms/form_parts.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
@@ -19,9 +18,7 @@ public:
         website_name_dir->resize(344, 60);
         website_name_dir->setMinimumSize(QSize(0, 60));
         website_name_dir->setMaximumSize(QSize(730, 60));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        website_name_dir->setWindowIcon(icon);
+        website_name_dir->setWindowIcon(form_parts::window_icon());
         website_name_dir->setStyleSheet(QString::fromUtf8("outline: none; "));
 
         setup_icon_and_name(website_name_dir, 20, QString::fromUtf8("background-image: url(:/icon_website.png);"));

@@ -5,9 +5,10 @@
 
 #include "ui/forms/form_styles.h"
 
+#include "ui/forms/form_parts.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,9 +31,7 @@ public:
         website_use->resize(115, 60);
         website_use->setMinimumSize(QSize(115, 60));
         website_use->setMaximumSize(QSize(115, 60));
-        QIcon icon;
-        icon.addFile(QString::fromUtf8(":/icon.png"), QSize(), QIcon::Normal, QIcon::Off);
-        website_use->setWindowIcon(icon);
+        website_use->setWindowIcon(form_parts::window_icon());
         website_use->setStyleSheet(QString::fromUtf8("outline: none; "));
 
         horizontalLayout = new QHBoxLayout(website_use);
