@@ -1,17 +1,16 @@
 #pragma once
 // A site's config.ini as a configuration map: key = section + "/" + name.
-// The engine reads the same file, so the syntax is fixed: one entry per
-// "name=value" line, "[section]" headers, ";" and "#" comment lines; names,
-// values and lines are trimmed (byte-order marks at a line's start go with
-// the white space); a line with no or several "=" is skipped.
+// The engine reads the same file through the same reader (tarn/ini_text.h,
+// which gives the syntax): "[section]" headers, "name=value" lines, ";" and
+// "#" comment lines, everything trimmed.
 
 #include <QMap>
 #include <QString>
 
 using config_map = QMap<QString, QString>;
 
-// The file's entries; a file that cannot be opened gives an empty map. UTF-8
-// unless a byte-order mark selects UTF-16 or UTF-32.
+// The file's entries (tarn::ini_parse); a file that cannot be opened gives an
+// empty map.
 config_map ini_load(const QString& path);
 
 // Replaces the whole file with the map's entries in key order, each section

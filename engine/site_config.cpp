@@ -1,8 +1,7 @@
 #include "engine/site_config.h"
 
-#include "app/ini_file.h"
-
-#include <QString>
+#include "tarn/ini_text.h"
+#include "tools/common/whole_file.h"
 
 #include <algorithm>
 
@@ -36,23 +35,18 @@ bool flag(const ini_map& ini, const std::string& key)
     return value_of(ini, key) == "1";
 }
 
-// As the manager reads a number (QString::toInt): anything malformed is 0.
+// Anything malformed is 0, as the manager takes it.
 long number(const ini_map& ini, const std::string& key)
 {
-    bool ok = false;
-    const int value = QString::fromStdString(value_of(ini, key)).toInt(&ok);
-    return ok ? value : 0;
+    return tarn::ini_number(value_of(ini, key)).value_or(0);
 }
 
 } // namespace
 
 ini_map read_ini(const fs::path& file)
 {
-    ini_map entries;
-    const config_map map = ini_load(QString::fromStdString(file.string()));
-    for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
-        entries[entry.key().toStdString()] = entry.value().toStdString();
-    return entries;
+    const auto bytes = tools::read_whole_file(file);
+    return bytes ? tarn::ini_parse(*bytes) : ini_map();
 }
 
 std::optional<site_settings> load_site_settings(const fs::path& config_file, std::string& error)

@@ -1,11 +1,12 @@
 #pragma once
 // The settings one engine process serves its site with, read from the site's
-// config.ini by the manager's own reader, so both see the same keys.
+// config.ini by the reader the manager uses too, so both see the same keys.
 // Plain data: safe to share read-only between threads once loaded.
+
+#include "tarn/ini_text.h"
 
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace engine {
 
 // "section/key" -> value (UTF-8), exactly as the manager reads the file.
-using ini_map = std::map<std::string, std::string>;
+using ini_map = tarn::ini_entries;
 
 // The file's entries; empty when it cannot be opened.
 ini_map read_ini(const std::filesystem::path& file);
