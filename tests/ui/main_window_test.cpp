@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -121,6 +122,29 @@ TEST_F(main_window, shows_a_wider_error_count_whole_when_it_arrives)
     QApplication::setFont(before);
 }
 
+// The fonts loaded ahead are the ones the forms then draw with; a preload
+// the program drops before its application is ready ends without Qt.
+TEST_F(main_window, form_fonts_loaded_ahead_are_the_forms_fonts)
+{
+    const QFont before = QApplication::font();
+    {
+        form_fonts_preload dropped;
+    }
+    EXPECT_EQ(QApplication::font(), before);
+
+    form_fonts_preload fonts;
+    use_form_fonts();
+    fonts.application_ready();
+    fonts.finish();
+    for (const char* family : {"微软雅黑", "黑体"}) {
+        const QFont font(QString::fromUtf8(family), 9);
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei")) << family;
+        EXPECT_EQ(QFontInfo(font).pointSize(), 9) << family;
+    }
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("WenQuanYi Micro Hei"));
+    QApplication::setFont(before);
+}
+
 TEST_F(main_window, is_a_frameless_900_by_560_window_with_a_shadow)
 {
     ui_main window;
@@ -152,9 +176,8 @@ TEST_F(main_window, holds_the_five_pages_in_menu_order)
     // Each page as its entry shows it, whether built by the choice or
     // before it.
     const std::function<QWidget*()> page_of[] = {
-        [&] { return window.console_page; }, [&] { return window.website_page; },
-        [&] { return window.module_page; },  [&] { return window.setting_page; },
-        [&] { return window.about_page; },
+        [&] { return window.console_page; }, [&] { return window.website_page; }, [&] { return window.module_page; },
+        [&] { return window.setting_page; }, [&] { return window.about_page; },
     };
     for (int index : {4, 1, 3, 2, 0}) {
         QTest::mouseClick(window.menu_items[index], Qt::LeftButton);
