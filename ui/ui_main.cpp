@@ -95,7 +95,7 @@ void ui_main::create_pages()
     // Every page but the dashboard has a blank stand-in until it is built.
     console_page = new console();
     ui->tabWidget->addTab(console_page, QString());
-    for (int index = 1; index < page_count; ++index)
+    for (int index = dashboard_index + 1; index < page_count; ++index)
         ui->tabWidget->addTab(new QWidget(), QString());
 }
 
