@@ -18,7 +18,6 @@
 #include <QString>
 #include <QTextCodec>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -96,12 +95,6 @@ int run_manager(form_fonts_preload* fonts)
 
 int run_manager(int& argc, char** argv)
 {
-    // With TZ unset, the C library looks at /etc/localtime again at each
-    // conversion to local time, and Qt converts one for every image it
-    // loads: some hundred file system calls before the window shows. The
-    // same zone, named, is read once. Set before any thread starts.
-    if (std::getenv("TZ") == nullptr)
-        setenv("TZ", ":/etc/localtime", 0);
     // Made first, so that fontconfig loads while the application object is
     // made; finished before that object goes.
     form_fonts_preload fonts;

@@ -7,8 +7,7 @@
 class form_fonts_preload;
 
 // Builds the application from the command line (which the program does not
-// read itself), then runs run_manager(). The exit code of the program. An
-// unset TZ is set to the system's zone file, which child processes inherit.
+// read itself), then runs run_manager(). The exit code of the program.
 int run_manager(int& argc, char** argv);
 
 // Everything after the application object exists, up to destroying the main
