@@ -31,12 +31,14 @@ void show_startup_failure(const QString& content, const QString& description)
 
 } // namespace
 
-int run_manager()
+int run_manager(form_fonts_preload* fonts)
 {
     // Qt's conversions that go by the locale (local 8-bit text, text streams
     // without a codec of their own) then take UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     use_form_fonts();
+    if (fonts)
+        fonts->application_ready();
 
     // A failure here shows up as the failure of a later step.
     const std::string root = data_root();
@@ -93,8 +95,13 @@ int run_manager()
 
 int run_manager(int& argc, char** argv)
 {
+    // Made first, so that fontconfig loads while the application object is
+    // made; finished before that object goes.
+    form_fonts_preload fonts;
     QApplication application(argc, argv);
     // The desktop entry, the icon in the theme and, on Wayland, the app id.
     QGuiApplication::setDesktopFileName(QStringLiteral("velquin"));
-    return run_manager();
+    const int code = run_manager(&fonts);
+    fonts.finish();
+    return code;
 }

@@ -4,6 +4,8 @@
 // sites are left running when the program ends. An installed program serves
 // its own download tree meanwhile (app/local_download_server.h).
 
+class form_fonts_preload;
+
 // Builds the application from the command line (which the program does not
 // read itself), then runs run_manager(). The exit code of the program.
 int run_manager(int& argc, char** argv);
@@ -12,5 +14,6 @@ int run_manager(int& argc, char** argv);
 // window: 0 after the event loop ended, -1 when data.db cannot be opened, -2
 // when the site registry cannot be loaded (each after its message box was
 // closed). 0 at once, without a window or a monitor, when another manager
-// holds the data root: that one is asked to raise its window.
-int run_manager();
+// holds the data root: that one is asked to raise its window. A preload of
+// the form fonts, if any, is told when the application's fonts are set.
+int run_manager(form_fonts_preload* fonts = nullptr);

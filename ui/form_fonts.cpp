@@ -2,13 +2,73 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QString>
+
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+const char* const form_font_family = "微软雅黑";
+const char* const heading_font_family = "黑体";
+
+} // namespace
 
 void use_form_fonts()
 {
     const QString installed = QStringLiteral("WenQuanYi Micro Hei");
-    const QString form_font = QStringLiteral("微软雅黑");
+    const QString form_font = QString::fromUtf8(form_font_family);
     QFont::insertSubstitution(form_font, installed);
-    QFont::insertSubstitution(QStringLiteral("黑体"), installed);
+    QFont::insertSubstitution(QString::fromUtf8(heading_font_family), installed);
     QApplication::setFont(QFont(form_font, 9));
+}
+
+form_fonts_preload::form_fonts_preload()
+{
+    thread_ = std::thread([this] {
+        FcInit();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            fontconfig_loaded_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return stage_ != stage::waiting; });
+            if (stage_ == stage::dropped)
+                return;
+        }
+        // The database, then each form family resolved with its fallbacks,
+        // as the first texts measured will need them.
+        QFontDatabase().families();
+        for (const char* family : {form_font_family, heading_font_family})
+            QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
+    });
+}
+
+form_fonts_preload::~form_fonts_preload()
+{
+    finish();
+}
+
+void form_fonts_preload::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stage_ == stage::waiting)
+            stage_ = stage::dropped;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void form_fonts_preload::application_ready()
+{
+    {
+        // Qt's font database starts fontconfig itself when it finds it not
+        // loaded: it would be loaded twice.
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return fontconfig_loaded_; });
+        stage_ = stage::ready;
+    }
+    changed_.notify_all();
 }

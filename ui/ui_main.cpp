@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -34,7 +35,11 @@ const menu_entry menu_entries[] = {
 };
 
 const int dashboard_index = 0;
+const int site_list_index = 1;
+const int modules_index = 2;
 const int settings_index = 3;
+const int about_index = 4;
+const int page_count = 5;
 
 } // namespace
 
@@ -87,17 +92,53 @@ void ui_main::build_navigation()
 
 void ui_main::create_pages()
 {
-    website_page = new website();
+    // Every page but the dashboard has a blank stand-in until it is built.
     console_page = new console();
-    module_page = new module();
-    setting_page = new setting();
-    about_page = new about();
-
     ui->tabWidget->addTab(console_page, QString());
-    ui->tabWidget->addTab(website_page, QString());
-    ui->tabWidget->addTab(module_page, QString());
-    ui->tabWidget->addTab(setting_page, QString());
-    ui->tabWidget->addTab(about_page, QString());
+    for (int index = dashboard_index + 1; index < page_count; ++index)
+        ui->tabWidget->addTab(new QWidget(), QString());
+}
+
+void ui_main::ensure_page(int index)
+{
+    QWidget* page = nullptr;
+    if (index == site_list_index && !website_page)
+        page = website_page = new website();
+    else if (index == modules_index && !module_page)
+        page = module_page = new module();
+    else if (index == settings_index && !setting_page)
+        page = setting_page = new setting();
+    else if (index == about_index && !about_page)
+        page = about_page = new about();
+    if (!page)
+        return;
+    // The stand-in is never the current page: an entry builds its page
+    // before showing it.
+    QWidget* stand_in = ui->tabWidget->widget(index);
+    ui->tabWidget->removeTab(index);
+    ui->tabWidget->insertTab(index, page, QString());
+    delete stand_in;
+}
+
+void ui_main::build_next_page()
+{
+    const QWidget* const pages[] = {console_page, website_page, module_page, setting_page, about_page};
+    int index = dashboard_index + 1;
+    while (index < page_count && pages[index])
+        ++index;
+    if (index == page_count)
+        return;
+    ensure_page(index);
+    QTimer::singleShot(0, this, &ui_main::build_next_page);
+}
+
+void ui_main::paintEvent(QPaintEvent* event)
+{
+    tarn::qt::Widget<QWidget>::paintEvent(event);
+    if (!pages_scheduled) {
+        pages_scheduled = true;
+        QTimer::singleShot(0, this, &ui_main::build_next_page);
+    }
 }
 
 void ui_main::_on_menu_clicked()
@@ -107,6 +148,7 @@ void ui_main::_on_menu_clicked()
         item->set_selected(item == chosen);
 
     const int index = chosen->property("index").toInt();
+    ensure_page(index);
     if (index == dashboard_index)
         console_page->refresh();
     if (index == settings_index)

@@ -1,11 +1,18 @@
 #pragma once
 // The main window: a frameless, fixed-size window with the navigation on the
 // left, the title strip on top and the five pages below it. Dialogs find it
-// in the named-object registry under "ui_main" and centre on it.
+// in the named-object registry under "ui_main" and centre on it. GUI thread
+// only.
+//
+// Only the dashboard, the page shown first, is built with the window: the
+// other pages are built when their entry is first chosen or, once the window
+// has been painted, from the event loop one per turn, so that none holds
+// back the window's first appearance.
 
 #include "tarn/qt/widget.h"
 
 #include <QList>
+#include <QPaintEvent>
 #include <QWidget>
 
 namespace Ui {
@@ -29,13 +36,16 @@ public:
     // The navigation entries in menu order; entry i shows page i.
     QList<menu_button*> menu_items;
 
-    // The pages, owned by the tab widget. Other parts of the program reach
-    // the site list through website_page.
+    // The pages, owned by the tab widget; null while not built yet.
     website* website_page;
     console* console_page;
     module* module_page;
     setting* setting_page;
     about* about_page;
+
+protected:
+    // The first paint starts building the pages not built yet.
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void _on_menu_clicked();
@@ -45,6 +55,12 @@ private slots:
 private:
     void build_navigation();
     void create_pages();
+    // Builds page `index` in its place among the tabs, unless it is there.
+    void ensure_page(int index);
+    // Builds the first page not built yet and leaves the next one to a later
+    // turn of the event loop.
+    void build_next_page();
 
     Ui::ui_main* ui;
+    bool pages_scheduled = false;
 };

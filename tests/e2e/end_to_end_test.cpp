@@ -215,12 +215,18 @@ protected:
         navigate(window, modules_page);
         auto* table = child<QTableWidget>(window.module_page, "tableWidget");
         ASSERT_TRUE(table);
+        // The rows come with the catalogue, which may still be on its way.
         QPointer<module_line> greet;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            auto* line = qobject_cast<module_line*>(table->cellWidget(row, 0));
-            if (line && child<QLabel>(line, "label_name")->text() == QStringLiteral("greet"))
-                greet = line;
-        }
+        wait_until(
+            [&] {
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    auto* line = qobject_cast<module_line*>(table->cellWidget(row, 0));
+                    if (line && child<QLabel>(line, "label_name")->text() == QStringLiteral("greet"))
+                        greet = line;
+                }
+                return !greet.isNull();
+            },
+            std::chrono::milliseconds(10000));
         ASSERT_TRUE(greet) << "the catalogue of the local server has no module greet";
         EXPECT_FALSE(greet->is_installed());
 

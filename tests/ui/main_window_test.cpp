@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -69,11 +70,34 @@ TEST_F(main_window, is_shown_within_a_second_while_the_catalogue_address_never_a
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_LT(since.elapsed(), 1000);
-    auto* modules = window.findChild<module*>();
-    ASSERT_NE(modules, nullptr);
-    auto* table = modules->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    // The module page, opened at once, waits on its placeholder rows.
+    QTest::mouseClick(window.menu_items[2], Qt::LeftButton);
+    ASSERT_NE(window.module_page, nullptr);
+    EXPECT_EQ(pages(window)->currentWidget(), window.module_page);
+    auto* table = window.module_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
     EXPECT_EQ(table->rowCount(), 5);
     EXPECT_EQ(table->cellWidget(0, 0), nullptr);
+}
+
+// The catalogue is fetched once the window is up, whether or not its page
+// is opened, and a failure is told as it always was.
+TEST_F(main_window, reports_an_unreachable_catalogue_without_its_page_being_opened)
+{
+    const test_support::refusing_port closed;
+    const test_support::scoped_env download_url(download_server::download_url_variable,
+                                                "http://127.0.0.1:" + std::to_string(closed.port()));
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString told;
+    test_support::on_next_modal([&told](QWidget* box) {
+        told = box->findChild<QLabel*>(QStringLiteral("label_content"))->text() + "|"
+            + box->findChild<QLabel*>(QStringLiteral("label_desc"))->text();
+        box->close();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&told] { return !told.isEmpty(); }, 10000));
+    EXPECT_EQ(told, QStringLiteral("扩展模块加载失败|请检查本地网络或稍后再试"));
+    EXPECT_EQ(pages(window)->currentIndex(), 0);
 }
 
 // The dashboard's error count arrives after the window is shown; a number
@@ -95,6 +119,29 @@ TEST_F(main_window, shows_a_wider_error_count_whole_when_it_arrives)
         QApplication::processEvents();
         EXPECT_GE(errors->width(), errors->sizeHint().width()) << count;
     }
+    QApplication::setFont(before);
+}
+
+// The fonts loaded ahead are the ones the forms then draw with; a preload
+// the program drops before its application is ready ends without Qt.
+TEST_F(main_window, form_fonts_loaded_ahead_are_the_forms_fonts)
+{
+    const QFont before = QApplication::font();
+    {
+        form_fonts_preload dropped;
+    }
+    EXPECT_EQ(QApplication::font(), before);
+
+    form_fonts_preload fonts;
+    use_form_fonts();
+    fonts.application_ready();
+    fonts.finish();
+    for (const char* family : {"微软雅黑", "黑体"}) {
+        const QFont font(QString::fromUtf8(family), 9);
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei")) << family;
+        EXPECT_EQ(QFontInfo(font).pointSize(), 9) << family;
+    }
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("WenQuanYi Micro Hei"));
     QApplication::setFont(before);
 }
 
@@ -124,10 +171,21 @@ TEST_F(main_window, holds_the_five_pages_in_menu_order)
     QTabWidget* tabs = pages(window);
     ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->widget(0), window.console_page);
-    EXPECT_EQ(tabs->widget(1), window.website_page);
-    EXPECT_EQ(tabs->widget(2), window.module_page);
-    EXPECT_EQ(tabs->widget(3), window.setting_page);
-    EXPECT_EQ(tabs->widget(4), window.about_page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Each page as its entry shows it, whether built by the choice or
+    // before it.
+    const std::function<QWidget*()> page_of[] = {
+        [&] { return window.console_page; }, [&] { return window.website_page; }, [&] { return window.module_page; },
+        [&] { return window.setting_page; }, [&] { return window.about_page; },
+    };
+    for (int index : {4, 1, 3, 2, 0}) {
+        QTest::mouseClick(window.menu_items[index], Qt::LeftButton);
+        ASSERT_NE(page_of[index](), nullptr) << index;
+        EXPECT_EQ(tabs->widget(index), page_of[index]()) << index;
+        EXPECT_EQ(tabs->currentWidget(), page_of[index]()) << index;
+    }
+    ASSERT_EQ(tabs->count(), 5);
 
     const QStringList texts = {QStringLiteral("控制台"), QStringLiteral("网站列表"), QStringLiteral("扩展模块"),
                                QStringLiteral("设置中心"), QStringLiteral("关于")};
@@ -150,6 +208,38 @@ TEST_F(main_window, choosing_an_entry_selects_only_it_and_shows_its_page)
         QTest::mouseClick(window.menu_items[index], Qt::LeftButton);
         EXPECT_EQ(selection(window), only(index));
         EXPECT_EQ(pages(window)->currentIndex(), index);
+    }
+}
+
+// Only the dashboard holds the window back; the other pages follow it from
+// the event loop, each in its own place, never taking the user away from
+// the page in view.
+TEST_F(main_window, builds_the_other_pages_after_it_is_shown_and_keeps_the_page_in_view)
+{
+    for (const int chosen_first : {0, 3, 1, 4}) {
+        ui_main window;
+        EXPECT_NE(window.console_page, nullptr);
+        EXPECT_EQ(window.website_page, nullptr);
+        EXPECT_EQ(window.module_page, nullptr);
+        EXPECT_EQ(window.setting_page, nullptr);
+        EXPECT_EQ(window.about_page, nullptr);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(window.menu_items[chosen_first], Qt::LeftButton);
+        QWidget* in_view = pages(window)->currentWidget();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.website_page && window.module_page && window.setting_page && window.about_page; },
+            10000))
+            << "chosen first: " << chosen_first;
+        const QWidget* const built[] = {window.console_page, window.website_page, window.module_page,
+                                        window.setting_page, window.about_page};
+        QTabWidget* tabs = pages(window);
+        ASSERT_EQ(tabs->count(), 5);
+        for (int index = 0; index < 5; ++index)
+            EXPECT_EQ(tabs->widget(index), built[index]) << "chosen first: " << chosen_first << ", page " << index;
+        EXPECT_EQ(tabs->currentIndex(), chosen_first);
+        EXPECT_EQ(tabs->currentWidget(), in_view);
+        EXPECT_EQ(selection(window), only(chosen_first));
     }
 }
 

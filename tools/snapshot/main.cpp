@@ -37,6 +37,18 @@
 
 namespace {
 
+// Whether the module table shows its catalogue, every row with its icon.
+bool module_rows_in(const QTableWidget* table)
+{
+    for (int index = 0; index < table->rowCount(); ++index) {
+        const QWidget* row = table->cellWidget(index, 0);
+        const QLabel* icon = row ? row->findChild<QLabel*>(QStringLiteral("label_icon")) : nullptr;
+        if (!icon || icon->pixmap(Qt::ReturnByValue).isNull())
+            return false;
+    }
+    return table->rowCount() > 0;
+}
+
 bool shoot_main_window(const QDir& out)
 {
     const char* const pages[] = {"console", "website", "module", "setting", "about"};
@@ -47,6 +59,12 @@ bool shoot_main_window(const QDir& out)
     for (int index = 0; index < window.menu_items.size(); ++index) {
         window.menu_items[index]->click();
         QApplication::processEvents();
+        // The module page as it stands once its catalogue is in.
+        if (index == 2) {
+            const auto* rows = window.module_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+            if (!wait_for([rows] { return module_rows_in(rows); }, 10000))
+                QTextStream(stderr) << "the module rows did not fill in\n";
+        }
         all_saved &=
             save_shot(window.grab(), out, QStringLiteral("main_%1_%2").arg(index).arg(QString::fromUtf8(pages[index])));
     }
@@ -154,21 +172,13 @@ bool shoot_module_page(const QDir& out)
     page.show();
     auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
     const auto row = [table](int index) { return table->cellWidget(index, 0); };
-    const auto icons_in = [&] {
-        for (int index = 0; index < table->rowCount(); ++index) {
-            const QLabel* icon = row(index) ? row(index)->findChild<QLabel*>(QStringLiteral("label_icon")) : nullptr;
-            if (!icon || icon->pixmap(Qt::ReturnByValue).isNull())
-                return false;
-        }
-        return table->rowCount() > 0;
-    };
     // The count line replaces its placeholder within a second.
     auto* count = page.findChild<QLabel*>(QStringLiteral("label_top"));
     const auto counted = [count, table](int installed) {
         return count->text().contains(QStringLiteral(">%1</span> 个模块").arg(table->rowCount()))
             && count->text().contains(QStringLiteral(">%1</span> 个</p>").arg(installed));
     };
-    if (!wait_for([&] { return icons_in() && counted(0); }, 10000)) {
+    if (!wait_for([&] { return module_rows_in(table) && counted(0); }, 10000)) {
         QTextStream(stderr) << "the module rows did not fill in\n";
         return false;
     }
