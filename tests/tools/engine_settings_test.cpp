@@ -102,7 +102,8 @@ TEST_F(velquin_engine, every_domain_is_served_on_its_port_and_host_picks_the_dom
         EXPECT_EQ(0u, answer.rfind("HTTP/1.1 200 ", 0)) << c.host << "\n" << answer;
         EXPECT_EQ(std::string(c.domain) + "\thttp\n", body_of(answer)) << c.host << " on " << c.port;
     }
-    EXPECT_TRUE(logged(1, "http://third.test:" + std::to_string(second_port) + "/"));
+    // Rows reach the log database within a second.
+    EXPECT_TRUE(wait_until([&] { return logged(1, "http://third.test:" + std::to_string(second_port) + "/"); }));
 }
 
 TEST_F(velquin_engine, https_per_domain_with_its_own_certificate_and_tls_1_2_at_least)

@@ -189,10 +189,10 @@ TEST_F(velquin_engine, logs_each_kind_of_entry_with_its_type)
     })) << "types seen: "
         << types.size();
     EXPECT_EQ((std::set<int>{1, 2, 3, 4, 5, 6}), types);
-    EXPECT_TRUE(logged(1, "started"));
-    EXPECT_TRUE(logged(2, "GET / 200"));
-    EXPECT_TRUE(logged(4, "GET /nothing.html 404"));
-    EXPECT_TRUE(logged(3, "GET /broken.lua 500"));
+    EXPECT_TRUE(wait_until([&] { return logged(1, "started"); }));
+    EXPECT_TRUE(wait_until([&] { return logged(2, "GET / 200"); }));
+    EXPECT_TRUE(wait_until([&] { return logged(4, "GET /nothing.html 404"); }));
+    EXPECT_TRUE(wait_until([&] { return logged(3, "GET /broken.lua 500"); }));
 
     const std::regex local_time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     for (const auto& row : log_rows()) {
