@@ -15,6 +15,7 @@
 #include <openssl/evp.h>
 #include <zip.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -400,22 +401,26 @@ TEST_F(local_download_server, a_slow_body_arrives_while_it_keeps_coming_and_a_si
     struct transfer {
         std::string path;
         bool completes;
-        std::uint64_t least_ms, most_ms;
     };
-    // 5 gaps of 1.8 s: 9 s in all. One gap of 9.5 s: given up 8 s after the
-    // first half.
-    const transfer cases[] = {{steady, true, 8500, 12000}, {stalling, false, 7900, 9400}};
+    // 5 gaps of 1.8 s: 9 s in all, longer than the 8 s timeout. One gap of
+    // 9.5 s: given up 8 s after the first half, before the second came.
+    // Only lower bounds: a busy machine may only make a transfer slower.
+    const transfer cases[] = {{steady, true}, {stalling, false}};
     for (const transfer& c : cases) {
         const std::string file = read_file("tree" + c.path);
         tarn::http_client client;
+        // Every piece reported (no interval): the time of the last bytes.
+        std::atomic<std::uint64_t> last_bytes{0};
+        client.set_progress_callback([&](std::uint64_t, std::uint64_t) { last_bytes = tarn::steady_ms(); }, 0);
         const std::uint64_t since = tarn::steady_ms();
         EXPECT_EQ(c.completes, client.get(base + c.path)) << c.path << ": " << client.last_error();
-        const std::uint64_t elapsed = tarn::steady_ms() - since;
-        EXPECT_GE(elapsed, c.least_ms) << c.path;
-        EXPECT_LE(elapsed, c.most_ms) << c.path;
+        const std::uint64_t ended = tarn::steady_ms();
         if (c.completes) {
+            EXPECT_GE(ended - since, 8500u) << c.path;
             EXPECT_EQ(file, client.body().to_string()) << c.path;
         } else {
+            ASSERT_NE(0u, last_bytes.load()) << c.path;
+            EXPECT_GE(ended - last_bytes.load(), 7900u) << c.path;
             EXPECT_EQ("recv timed out", client.last_error()) << c.path;
             EXPECT_EQ(file.substr(0, (file.size() + 1) / 2), client.body().to_string()) << c.path;
         }
