@@ -153,7 +153,7 @@ struct http_server::impl {
                   auto timer = std::make_shared<asio::steady_timer>(ioc, delay);
                   timer->async_wait([timer, wake = std::move(wake)](error_code) { wake(); });
               },
-              io_threads * 4)
+              io_threads * 4, io_threads)
     {}
 
     const site_settings& site;
@@ -389,7 +389,10 @@ private:
             });
         };
         job_ = job;
-        server_.pool.submit(std::move(job));
+        if (auto answer = server_.pool.run_inline(job)) {
+            job_.reset();
+            return send(page_reply(*job, std::move(*answer)));
+        }
 
         // The connection lives while its page runs: held by the timer and by
         // the read that notices a client going away.
@@ -434,13 +437,18 @@ private:
             return;
         const auto done = std::move(job_); // keeps `job` alive to the end
         timer_.cancel();
+        finish_page(page_reply(*job, std::move(response)));
+    }
+
+    static reply page_reply(const page_job& job, page_response response)
+    {
         reply r;
         r.status = response.status;
         r.headers = std::move(response.headers);
         r.body = std::move(response.body);
         if (!response.error.empty())
-            r.detail = "lua error in " + job->script.string() + ": " + response.error;
-        finish_page(std::move(r));
+            r.detail = "lua error in " + job.script.string() + ": " + response.error;
+        return r;
     }
 
     void page_timed_out()
@@ -758,10 +766,11 @@ void http_server::stop()
     if (impl_->stopped)
         return;
     impl_->stopped = true;
+    // Pages first, so that none holds an I/O thread.
+    impl_->pool.stop();
     impl_->ioc.stop();
     for (auto& thread : impl_->threads)
         thread.join();
-    impl_->pool.stop();
 }
 
 std::vector<std::string> http_server::addresses() const
