@@ -213,8 +213,11 @@ TEST_F(velquin_engine, pages_that_never_yield_leave_the_io_threads_free_and_stop
     const std::string done = path("done") + "/";
     fs::create_directories(marks);
     fs::create_directories(done);
+    // Mostly Lua between the looks at the gate, so that a stopped page is
+    // stopped long before its 499 row can be read.
     write_file("www/spin.lua", "io.open('" + marks + "' .. request.query.n, 'w'):close()\nwhile not io.open('" + gate
-                                   + "') do end\nio.open('" + done + "' .. request.query.n, 'w'):close()\nprint('spun')\n");
+                                   + "') do for i = 1, 20000 do end end\nio.open('" + done
+                                   + "' .. request.query.n, 'w'):close()\nprint('spun')\n");
     write_file("www/fast.lua", "print('fast')\n");
     start_and_wait_until_serving();
 
