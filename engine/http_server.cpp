@@ -296,7 +296,7 @@ private:
         case request_route::action::file:
             return serve_file(to.file, to.status);
         case request_route::action::page:
-            return run_page(to.file, to.path, to.status);
+            return run_page(to.file, to.stamp, to.path, to.status);
         case request_route::action::not_found:
             break;
         }
@@ -347,12 +347,13 @@ private:
         send(std::move(r));
     }
 
-    void run_page(const fs::path& script, const std::string& path, int status)
+    void run_page(const fs::path& script, const file_stamp& stamp, const std::string& path, int status)
     {
         debug_mapping(script);
         auto& request = parser_->get();
         auto job = std::make_shared<page_job>();
         job->script = script;
+        job->script_stamp = stamp;
         job->status = status;
         page_request& page = job->request;
         page.method = method_;

@@ -51,8 +51,7 @@ struct lua_pool::running_page {
 
 struct lua_pool::home {
     struct chunk {
-        timespec mtime{};
-        off_t size = 0;
+        file_stamp stamp;
         int ref = LUA_NOREF;
     };
     lua_State* state = nullptr; // made by the first thread that uses it
@@ -569,18 +568,21 @@ void lua_pool::run()
 }
 
 // The compiled page on top of the home's stack, or its load error.
-bool lua_pool::push_chunk(home& h, const fs::path& script)
+bool lua_pool::push_chunk(home& h, const fs::path& script, file_stamp stamp)
 {
     lua_State* state = h.state;
-    struct stat info {};
-    if (::stat(script.c_str(), &info) != 0) {
-        lua_pushfstring(state, "cannot open %s", script.c_str());
-        return false;
+    if (stamp.size < 0) {
+        struct stat info {};
+        if (::stat(script.c_str(), &info) != 0) {
+            lua_pushfstring(state, "cannot open %s", script.c_str());
+            return false;
+        }
+        stamp = {static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec),
+                 static_cast<long long>(info.st_size)};
     }
-    auto& cached = h.chunks[script.string()];
-    if (cached.ref != LUA_NOREF && cached.size == info.st_size && cached.mtime.tv_sec == info.st_mtim.tv_sec
-        && cached.mtime.tv_nsec == info.st_mtim.tv_nsec) {
-        lua_rawgeti(state, LUA_REGISTRYINDEX, cached.ref);
+    auto found = h.chunks.find(script.native());
+    if (found != h.chunks.end() && found->second.stamp == stamp) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, found->second.ref);
         return true;
     }
     auto source = tools::read_whole_file(script);
@@ -597,11 +599,11 @@ bool lua_pool::push_chunk(home& h, const fs::path& script)
     text += *source;
     if (luaL_loadbuffer(state, text.data(), text.size(), ("@" + script.string()).c_str()) != LUA_OK)
         return false;
+    auto& cached = h.chunks[script.native()];
     luaL_unref(state, LUA_REGISTRYINDEX, cached.ref);
     lua_pushvalue(state, -1);
     cached.ref = luaL_ref(state, LUA_REGISTRYINDEX);
-    cached.size = info.st_size;
-    cached.mtime = info.st_mtim;
+    cached.stamp = stamp;
     return true;
 }
 
@@ -642,7 +644,7 @@ lua_pool::outcome lua_pool::start_page(home& h, std::shared_ptr<page_job> job, b
     page->job = std::move(job);
     page->pool = this;
     page->at = &h;
-    if (!push_chunk(h, page->job->script)) {
+    if (!push_chunk(h, page->job->script, page->job->script_stamp)) {
         fail(response, lua_tostring(state, -1));
         lua_settop(state, 0);
         return outcome::answered;

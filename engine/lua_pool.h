@@ -81,7 +81,8 @@ private:
     // A home for a worker to start a page in (under mutex_), marked in use.
     home* take_worker_home();
     home* home_to_resume() const;
-    bool push_chunk(home& h, const std::filesystem::path& script);
+    // `stamp` as the route saw the file; looked up again when it has none.
+    bool push_chunk(home& h, const std::filesystem::path& script, file_stamp stamp);
     static void push_request(struct lua_State* state, const page_request& request);
     outcome start_page(home& h, std::shared_ptr<page_job> job, bool on_io_thread, page_response& response,
                        std::shared_ptr<running_page>& page);
