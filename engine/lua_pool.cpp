@@ -637,7 +637,7 @@ void lua_pool::push_request(lua_State* state, const page_request& request)
 }
 
 lua_pool::outcome lua_pool::start_page(home& h, std::shared_ptr<page_job> job, bool on_io_thread,
-                                      page_response& response, std::shared_ptr<running_page>& page)
+                                       page_response& response, std::shared_ptr<running_page>& page)
 {
     lua_State* state = h.state;
     page = std::make_shared<running_page>();

@@ -171,7 +171,8 @@ TEST_F(velquin_engine, a_page_keeps_its_answer_when_it_sleeps_or_runs_long)
     // another thread than the one that started it: nothing it set before
     // may be lost on the way.
     const std::string spin = "local function spin(s) local t = os.clock() while os.clock() - t < s do end end\n";
-    write_file("www/spin_sleep.lua", spin
+    write_file("www/spin_sleep.lua",
+               spin
                    + "response.status = 202\nresponse.headers['X-Kept'] = 'yes'\nsession.set('k', 'v')\n"
                      "response.write('a')\nspin(0.05)\nprint('b')\nsleep(0.01)\nspin(0.05)\n"
                      "response.write(session.get('k'))\n");
@@ -215,9 +216,10 @@ TEST_F(velquin_engine, pages_that_never_yield_leave_the_io_threads_free_and_stop
     fs::create_directories(done);
     // Mostly Lua between the looks at the gate, so that a stopped page is
     // stopped long before its 499 row can be read.
-    write_file("www/spin.lua", "io.open('" + marks + "' .. request.query.n, 'w'):close()\nwhile not io.open('" + gate
-                                   + "') do for i = 1, 20000 do end end\nio.open('" + done
-                                   + "' .. request.query.n, 'w'):close()\nprint('spun')\n");
+    write_file("www/spin.lua",
+               "io.open('" + marks + "' .. request.query.n, 'w'):close()\nwhile not io.open('" + gate
+                   + "') do for i = 1, 20000 do end end\nio.open('" + done
+                   + "' .. request.query.n, 'w'):close()\nprint('spun')\n");
     write_file("www/fast.lua", "print('fast')\n");
     start_and_wait_until_serving();
 
