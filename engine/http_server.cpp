@@ -713,14 +713,18 @@ void http_server::impl::accept(port_entry& port)
             error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             std::string remote = socket.remote_endpoint(ignored).address().to_string();
+            // Started on its own loop's thread, which alone touches it from then on.
+            const auto executor = socket.get_executor();
             if (port.tls)
-                std::make_shared<tls_connection>(
-                    *this, port, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
-                    std::move(remote))
-                    ->start();
+                asio::post(executor,
+                           [c = std::make_shared<tls_connection>(
+                                *this, port,
+                                beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
+                                std::move(remote))] { c->start(); });
             else
-                std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)), std::move(remote))
-                    ->start();
+                asio::post(executor,
+                           [c = std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)),
+                                                                   std::move(remote))] { c->start(); });
         }
         accept(port);
     });

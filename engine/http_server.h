@@ -6,7 +6,8 @@
 // request, carried on by a pool of workers when they sleep or run long).
 //
 // Threads: open() and start() on the main thread; then I/O threads (one per
-// core) serve until stop(). Each request is logged once, off the request path.
+// core, each with its own event loop and connections, given out in turn)
+// serve until stop(). Each request is logged once, off the request path.
 
 #include "engine/site_config.h"
 #include "engine/site_log.h"
