@@ -10,7 +10,9 @@
 // leaves the I/O thread: its home goes to the workers (more of them than
 // I/O threads), which carry on its pages there; the I/O thread takes
 // another idle home, or queues its next pages to the workers (submit) when
-// all homes are in use.
+// all homes are in use. While a page runs there, that I/O thread's other
+// connections wait: one that blocks in a C function (os.execute, a module
+// that waits on a socket) holds them until it returns.
 //
 // Each page runs as a coroutine. `sleep` yields it and a timer hands it back
 // to a worker later, so a sleeping page holds no thread; where a coroutine
