@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <thread>
@@ -147,19 +148,34 @@ int select_certificate(SSL* ssl, int*, void* arg)
 struct http_server::impl {
     impl(const site_settings& s, site_log& l, fs::path core_dir)
         : site(s), log(l), io_threads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
+          contexts(make_contexts(io_threads)),
           pool(
               s, l, std::move(core_dir),
               [this](std::chrono::milliseconds delay, std::function<void()> wake) {
-                  auto timer = std::make_shared<asio::steady_timer>(ioc, delay);
+                  auto& context = *contexts[next_timer++ % contexts.size()];
+                  auto timer = std::make_shared<asio::steady_timer>(context, delay);
                   timer->async_wait([timer, wake = std::move(wake)](error_code) { wake(); });
               },
-              io_threads * 4)
+              io_threads * 4, io_threads)
     {}
+
+    // One event loop per I/O thread, each with its share of the connections:
+    // no thread wakes another to hand it a ready socket.
+    static std::vector<std::unique_ptr<asio::io_context>> make_contexts(int count)
+    {
+        std::vector<std::unique_ptr<asio::io_context>> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(std::make_unique<asio::io_context>(1));
+        return list;
+    }
 
     const site_settings& site;
     site_log& log;
-    asio::io_context ioc;
     const int io_threads;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+    std::atomic<unsigned> next_timer{0};
+    unsigned next_connection = 0; // on the first context's thread, where the acceptors are
     lua_pool pool;
     std::vector<std::unique_ptr<port_entry>> ports;
     std::vector<std::thread> threads;
@@ -174,7 +190,7 @@ namespace {
 
 // One client connection over `Stream` (TCP, or TLS over TCP): requests one
 // after another, each answered before the next is read. All its handlers run
-// on the connection's strand.
+// on the one thread of its event loop.
 template <class Stream>
 class connection : public std::enable_shared_from_this<connection<Stream>> {
 public:
@@ -280,7 +296,7 @@ private:
         case request_route::action::file:
             return serve_file(to.file, to.status);
         case request_route::action::page:
-            return run_page(to.file, to.path, to.status);
+            return run_page(to.file, to.stamp, to.path, to.status);
         case request_route::action::not_found:
             break;
         }
@@ -331,12 +347,13 @@ private:
         send(std::move(r));
     }
 
-    void run_page(const fs::path& script, const std::string& path, int status)
+    void run_page(const fs::path& script, const file_stamp& stamp, const std::string& path, int status)
     {
         debug_mapping(script);
         auto& request = parser_->get();
         auto job = std::make_shared<page_job>();
         job->script = script;
+        job->script_stamp = stamp;
         job->status = status;
         page_request& page = job->request;
         page.method = method_;
@@ -389,7 +406,10 @@ private:
             });
         };
         job_ = job;
-        server_.pool.submit(std::move(job));
+        if (auto answer = server_.pool.run_inline(job)) {
+            job_.reset();
+            return send(page_reply(*job, std::move(*answer)));
+        }
 
         // The connection lives while its page runs: held by the timer and by
         // the read that notices a client going away.
@@ -434,13 +454,18 @@ private:
             return;
         const auto done = std::move(job_); // keeps `job` alive to the end
         timer_.cancel();
+        finish_page(page_reply(*job, std::move(response)));
+    }
+
+    static reply page_reply(const page_job& job, page_response response)
+    {
         reply r;
         r.status = response.status;
         r.headers = std::move(response.headers);
         r.body = std::move(response.body);
         if (!response.error.empty())
-            r.detail = "lua error in " + job->script.string() + ": " + response.error;
-        finish_page(std::move(r));
+            r.detail = "lua error in " + job.script.string() + ": " + response.error;
+        return r;
     }
 
     void page_timed_out()
@@ -680,21 +705,26 @@ bool http_server::impl::load_certificates(port_entry& port, std::string& error)
 
 void http_server::impl::accept(port_entry& port)
 {
-    port.acceptor->async_accept(asio::make_strand(ioc), [this, &port](error_code ec, tcp::socket socket) {
+    auto& context = *contexts[next_connection++ % contexts.size()];
+    port.acceptor->async_accept(context.get_executor(), [this, &port](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted)
             return;
         if (!ec) {
             error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             std::string remote = socket.remote_endpoint(ignored).address().to_string();
+            // Started on its own loop's thread, which alone touches it from then on.
+            const auto executor = socket.get_executor();
             if (port.tls)
-                std::make_shared<tls_connection>(
-                    *this, port, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
-                    std::move(remote))
-                    ->start();
+                asio::post(executor,
+                           [c = std::make_shared<tls_connection>(
+                                *this, port,
+                                beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
+                                std::move(remote))] { c->start(); });
             else
-                std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)), std::move(remote))
-                    ->start();
+                asio::post(executor,
+                           [c = std::make_shared<plain_connection>(*this, port, beast::tcp_stream(std::move(socket)),
+                                                                   std::move(remote))] { c->start(); });
         }
         accept(port);
     });
@@ -725,7 +755,7 @@ bool http_server::open(std::string& error)
         if (!impl_->load_certificates(*port, error))
             return false;
         const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port->port));
-        port->acceptor = std::make_unique<tcp::acceptor>(impl_->ioc);
+        port->acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts.front());
         error_code ec;
         port->acceptor->open(endpoint.protocol(), ec);
         // Only against TIME_WAIT leftovers: a port that another server
@@ -749,8 +779,10 @@ void http_server::start()
     impl_->pool.start();
     for (auto& port : impl_->ports)
         impl_->accept(*port);
-    for (int i = 0; i < impl_->io_threads; ++i)
-        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+    for (auto& context : impl_->contexts) {
+        impl_->keep_running.push_back(asio::make_work_guard(*context));
+        impl_->threads.emplace_back([raw = context.get()] { raw->run(); });
+    }
 }
 
 void http_server::stop()
@@ -758,10 +790,12 @@ void http_server::stop()
     if (impl_->stopped)
         return;
     impl_->stopped = true;
-    impl_->ioc.stop();
+    // Pages first, so that none holds an I/O thread.
+    impl_->pool.stop();
+    for (auto& context : impl_->contexts)
+        context->stop();
     for (auto& thread : impl_->threads)
         thread.join();
-    impl_->pool.stop();
 }
 
 std::vector<std::string> http_server::addresses() const

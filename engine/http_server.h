@@ -2,10 +2,12 @@
 // The site over HTTP and HTTPS on 127.0.0.1: one listener per port of the
 // listed domains, requests routed to a domain by Host (the port's first
 // domain when none matches), static files of the web root, default index
-// pages, the 404 page, and Lua pages run by a pool of workers.
+// pages, the 404 page, and Lua pages (begun on the I/O thread that read the
+// request, carried on by a pool of workers when they sleep or run long).
 //
 // Threads: open() and start() on the main thread; then I/O threads (one per
-// core) serve until stop(). Each request is logged once, off the request path.
+// core, each with its own event loop and connections, given out in turn)
+// serve until stop(). Each request is logged once, off the request path.
 
 #include "engine/site_config.h"
 #include "engine/site_log.h"

@@ -22,6 +22,9 @@ namespace {
 constexpr const char* session_cookie = "VQSESSID";
 constexpr const char* env_meta_key = "velquin.page_env";
 constexpr const char* session_table_key = "velquin.session";
+// How long a page may run on an I/O thread before it moves to a worker.
+constexpr auto inline_budget = std::chrono::milliseconds(2);
+constexpr auto no_deadline = std::chrono::steady_clock::time_point::max();
 
 } // namespace
 
@@ -29,11 +32,15 @@ constexpr const char* session_table_key = "velquin.session";
 struct lua_pool::running_page {
     std::shared_ptr<page_job> job;
     lua_pool* pool = nullptr;
+    home* at = nullptr;
     lua_State* co = nullptr;
     int co_ref = LUA_NOREF;
     int env_ref = LUA_NOREF;
     std::string body;
     long long sleep_ms = -1; // set by sleep before it yields
+    // While it runs on an I/O thread: past this it yields to move to a worker.
+    std::chrono::steady_clock::time_point deadline = no_deadline;
+    bool moved = false; // set by the hook before it yields
     // The session, read on first use.
     bool session_loaded = false;
     std::optional<session_data> session;
@@ -42,17 +49,29 @@ struct lua_pool::running_page {
     bool session_destroyed = false;
 };
 
-struct lua_pool::worker {
+struct lua_pool::home {
     struct chunk {
-        timespec mtime{};
-        off_t size = 0;
+        file_stamp stamp;
         int ref = LUA_NOREF;
     };
-    lua_State* state = nullptr;
-    std::deque<std::shared_ptr<running_page>> resumes;
+    lua_State* state = nullptr; // made by the first thread that uses it
     std::unordered_map<std::string, chunk> chunks;
-    std::thread thread;
+    // Under the pool's mutex: a thread runs in it (a worker, or the I/O
+    // thread that holds it), and its pages to go on with.
+    bool busy = false;
+    std::deque<std::shared_ptr<running_page>> resumes;
+    // Pages begun here and not yet answered or dropped; changed only by the
+    // thread that has the home in use.
+    int live = 0;
 };
+
+namespace {
+
+// The home the calling I/O thread holds, with the pool it belongs to.
+thread_local const lua_pool* inline_pool = nullptr;
+thread_local lua_pool::home* inline_home = nullptr;
+
+} // namespace
 
 namespace {
 
@@ -147,12 +166,20 @@ struct lua_api {
         return 0;
     }
 
-    // Stops a page that was cancelled or runs while the engine stops.
+    // Stops a page that was cancelled or runs while the engine stops, and
+    // moves a page off its I/O thread once past its budget there.
     static void watch(lua_State* state, lua_Debug*)
     {
         auto* page = page_of(state);
-        if (page && (page->job->cancelled || page->pool->stopping_flag()))
+        if (!page)
+            return;
+        if (page->job->cancelled || page->pool->stopping_flag())
             luaL_error(state, "the page was stopped");
+        if (page->deadline != no_deadline && page->co == state && lua_isyieldable(state)
+            && std::chrono::steady_clock::now() >= page->deadline) {
+            page->moved = true;
+            lua_yield(state, 0);
+        }
     }
 
     static lua_pool::running_page& session_page(lua_State* state)
@@ -285,23 +312,20 @@ struct lua_api {
     }
 };
 
-lua_pool::lua_pool(const site_settings& site, site_log& log, fs::path core_dir, timer_function timer, int workers)
+lua_pool::lua_pool(const site_settings& site, site_log& log, fs::path core_dir, timer_function timer, int workers,
+                   int io_threads)
     : site_(site), log_(log), core_dir_(std::move(core_dir)), timer_(std::move(timer)),
-      sessions_(site.session_dir, site.session_timeout_sec)
-{
-    for (int i = 0; i < std::max(1, workers); ++i)
-        workers_.push_back(std::make_unique<worker>());
-}
+      sessions_(site.session_dir, site.session_timeout_sec),
+      max_homes_(static_cast<std::size_t>(std::max(1, workers) + std::max(0, io_threads))),
+      worker_count_(std::max(1, workers))
+{}
 
 lua_pool::~lua_pool()
 {
     stop();
-    for (auto& w : workers_) {
-        for (auto& entry : w->chunks)
-            luaL_unref(w->state, LUA_REGISTRYINDEX, entry.second.ref);
-        if (w->state)
-            lua_close(w->state);
-    }
+    for (auto& h : homes_)
+        if (h->state)
+            lua_close(h->state);
 }
 
 std::vector<fs::path> lua_pool::installed_dirs() const
@@ -318,10 +342,10 @@ std::vector<fs::path> lua_pool::installed_dirs() const
     return {dirs.begin(), dirs.end()};
 }
 
-void lua_pool::make_state(worker& w)
+void lua_pool::make_state(home& h)
 {
     lua_State* state = luaL_newstate();
-    w.state = state;
+    h.state = state;
     luaL_openlibs(state);
     *static_cast<running_page**>(lua_getextraspace(state)) = nullptr;
     const luaL_Reg globals[] = {{"print", lua_api::print}, {"log", lua_api::log}, {nullptr, nullptr}};
@@ -384,9 +408,94 @@ void lua_pool::start()
 {
     // Sessions that expired while the site was stopped go at once.
     sweep_sessions();
-    make_state(*workers_.front());
-    for (auto& w : workers_)
-        w->thread = std::thread([this, raw = w.get()] { run(*raw); });
+    homes_.push_back(std::make_unique<home>());
+    make_state(*homes_.front());
+    for (int i = 0; i < worker_count_; ++i)
+        workers_.emplace_back([this] { run(); });
+}
+
+lua_pool::home* lua_pool::take_inline_home()
+{
+    home* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return nullptr;
+        for (auto& h : homes_)
+            if (!h->busy && h->live == 0 && h->resumes.empty()) {
+                found = h.get();
+                break;
+            }
+        if (!found && homes_.size() < max_homes_) {
+            homes_.push_back(std::make_unique<home>());
+            found = homes_.back().get();
+        }
+        if (found)
+            found->busy = true;
+    }
+    if (found && !found->state)
+        make_state(*found);
+    return found;
+}
+
+lua_pool::home* lua_pool::take_worker_home()
+{
+    // Rather one without sleeping pages, whose wake-ups would wait for this
+    // page; a worker always finds one not in use, since each thread uses one
+    // home at a time.
+    home* spare = nullptr;
+    for (auto& h : homes_) {
+        if (h->busy)
+            continue;
+        if (h->live == 0 && h->resumes.empty()) {
+            h->busy = true;
+            return h.get();
+        }
+        spare = spare ? spare : h.get();
+    }
+    if (!spare || homes_.size() < max_homes_) {
+        homes_.push_back(std::make_unique<home>());
+        spare = homes_.back().get();
+    }
+    spare->busy = true;
+    return spare;
+}
+
+lua_pool::home* lua_pool::home_to_resume() const
+{
+    for (const auto& h : homes_)
+        if (!h->busy && !h->resumes.empty())
+            return h.get();
+    return nullptr;
+}
+
+std::optional<page_response> lua_pool::run_inline(const std::shared_ptr<page_job>& job)
+{
+    if (inline_pool != this) {
+        inline_pool = this;
+        inline_home = nullptr;
+    }
+    if (!inline_home)
+        inline_home = take_inline_home();
+    if (!inline_home) {
+        submit(job);
+        return std::nullopt;
+    }
+    page_response response;
+    std::shared_ptr<running_page> page;
+    const outcome result = start_page(*inline_home, job, true, response, page);
+    if (result == outcome::answered)
+        return response;
+    // The page goes on elsewhere, and with it the state it runs in.
+    home* left = std::exchange(inline_home, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        left->busy = false;
+        if (result == outcome::moved)
+            left->resumes.push_back(std::move(page));
+    }
+    wake_.notify_one();
+    return std::nullopt;
 }
 
 void lua_pool::submit(std::shared_ptr<page_job> job)
@@ -408,12 +517,9 @@ void lua_pool::stop()
         stopping_atomic_ = true;
     }
     wake_.notify_all();
-    for (auto& w : workers_)
-        if (w->thread.joinable())
-            w->thread.join();
-    for (auto& w : workers_)
-        for (auto& page : w->resumes)
-            release(*w, *page);
+    for (auto& thread : workers_)
+        if (thread.joinable())
+            thread.join();
 }
 
 bool lua_pool::stopping_flag() const
@@ -421,45 +527,62 @@ bool lua_pool::stopping_flag() const
     return stopping_atomic_.load(std::memory_order_relaxed);
 }
 
-void lua_pool::run(worker& w)
+void lua_pool::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !w.resumes.empty() || !jobs_.empty(); });
+        home* h = nullptr;
+        wake_.wait(lock, [&] { return stopping_ || (h = home_to_resume()) != nullptr || !jobs_.empty(); });
         if (stopping_)
             return;
-        if (!w.resumes.empty()) {
-            auto page = std::move(w.resumes.front());
-            w.resumes.pop_front();
-            lock.unlock();
-            if (page->job->cancelled)
-                release(w, *page);
-            else
-                resume(w, page, 0);
+        std::shared_ptr<running_page> page;
+        std::shared_ptr<page_job> job;
+        if (h) {
+            page = std::move(h->resumes.front());
+            h->resumes.pop_front();
+            h->busy = true;
         } else {
-            auto job = std::move(jobs_.front());
+            job = std::move(jobs_.front());
             jobs_.pop_front();
-            lock.unlock();
-            if (!job->cancelled)
-                start_page(w, std::move(job));
+            if (job->cancelled)
+                continue;
+            h = take_worker_home();
         }
+        lock.unlock();
+        page_response response;
+        outcome result = outcome::asleep;
+        if (page && page->job->cancelled) {
+            release(*h, *page);
+        } else if (page) {
+            result = resume(*h, page, 0, response);
+        } else {
+            if (!h->state)
+                make_state(*h);
+            result = start_page(*h, job, false, response, page);
+        }
+        if (result == outcome::answered && !page->job->cancelled)
+            page->job->done(std::move(response));
         lock.lock();
+        h->busy = false;
     }
 }
 
-// The compiled page on top of the worker's stack, or its load error.
-bool lua_pool::push_chunk(worker& w, const fs::path& script)
+// The compiled page on top of the home's stack, or its load error.
+bool lua_pool::push_chunk(home& h, const fs::path& script, file_stamp stamp)
 {
-    lua_State* state = w.state;
-    struct stat info {};
-    if (::stat(script.c_str(), &info) != 0) {
-        lua_pushfstring(state, "cannot open %s", script.c_str());
-        return false;
+    lua_State* state = h.state;
+    if (stamp.size < 0) {
+        struct stat info {};
+        if (::stat(script.c_str(), &info) != 0) {
+            lua_pushfstring(state, "cannot open %s", script.c_str());
+            return false;
+        }
+        stamp = {static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec),
+                 static_cast<long long>(info.st_size)};
     }
-    auto& cached = w.chunks[script.string()];
-    if (cached.ref != LUA_NOREF && cached.size == info.st_size && cached.mtime.tv_sec == info.st_mtim.tv_sec
-        && cached.mtime.tv_nsec == info.st_mtim.tv_nsec) {
-        lua_rawgeti(state, LUA_REGISTRYINDEX, cached.ref);
+    auto found = h.chunks.find(script.native());
+    if (found != h.chunks.end() && found->second.stamp == stamp) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, found->second.ref);
         return true;
     }
     auto source = tools::read_whole_file(script);
@@ -476,11 +599,11 @@ bool lua_pool::push_chunk(worker& w, const fs::path& script)
     text += *source;
     if (luaL_loadbuffer(state, text.data(), text.size(), ("@" + script.string()).c_str()) != LUA_OK)
         return false;
+    auto& cached = h.chunks[script.native()];
     luaL_unref(state, LUA_REGISTRYINDEX, cached.ref);
     lua_pushvalue(state, -1);
     cached.ref = luaL_ref(state, LUA_REGISTRYINDEX);
-    cached.size = info.st_size;
-    cached.mtime = info.st_mtim;
+    cached.stamp = stamp;
     return true;
 }
 
@@ -513,25 +636,26 @@ void lua_pool::push_request(lua_State* state, const page_request& request)
     lua_setfield(state, -2, "files");
 }
 
-void lua_pool::start_page(worker& w, std::shared_ptr<page_job> job)
+lua_pool::outcome lua_pool::start_page(home& h, std::shared_ptr<page_job> job, bool on_io_thread,
+                                       page_response& response, std::shared_ptr<running_page>& page)
 {
-    if (!w.state)
-        make_state(w);
-    lua_State* state = w.state;
-    auto page = std::make_shared<running_page>();
+    lua_State* state = h.state;
+    page = std::make_shared<running_page>();
     page->job = std::move(job);
     page->pool = this;
-    if (!push_chunk(w, page->job->script)) {
-        page_response response;
+    page->at = &h;
+    if (!push_chunk(h, page->job->script, page->job->script_stamp)) {
         fail(response, lua_tostring(state, -1));
         lua_settop(state, 0);
-        page->job->done(std::move(response));
-        return;
+        return outcome::answered;
     }
+    ++h.live;
     page->co = lua_newthread(state);
     page->co_ref = luaL_ref(state, LUA_REGISTRYINDEX);
     *static_cast<running_page**>(lua_getextraspace(page->co)) = page.get();
     lua_sethook(page->co, lua_api::watch, LUA_MASKCOUNT, 10000);
+    if (on_io_thread)
+        page->deadline = std::chrono::steady_clock::now() + inline_budget;
 
     lua_createtable(state, 0, 3);
     luaL_setmetatable(state, env_meta_key);
@@ -550,48 +674,48 @@ void lua_pool::start_page(worker& w, std::shared_ptr<page_job> job)
     lua_pushvalue(state, -1);
     page->env_ref = luaL_ref(state, LUA_REGISTRYINDEX);
     lua_xmove(state, page->co, 2); // the chunk and its environment
-    resume(w, page, 1);
+    return resume(h, page, 1, response);
 }
 
-void lua_pool::resume(worker& w, const std::shared_ptr<running_page>& page, int arguments)
+lua_pool::outcome lua_pool::resume(home& h, const std::shared_ptr<running_page>& page, int arguments,
+                                   page_response& response)
 {
     int results = 0;
-    const int status = lua_resume(page->co, w.state, arguments, &results);
-    if (status == LUA_YIELD && page->sleep_ms >= 0) {
+    const int status = lua_resume(page->co, h.state, arguments, &results);
+    if (status == LUA_YIELD && (page->sleep_ms >= 0 || page->moved)) {
         lua_pop(page->co, results);
+        page->deadline = no_deadline; // wherever it goes on, it is not an I/O thread
+        if (std::exchange(page->moved, false))
+            return outcome::moved;
         const auto delay = std::chrono::milliseconds(page->sleep_ms);
         page->sleep_ms = -1;
-        worker* home = &w;
-        timer_(delay, [this, home, page] {
+        timer_(delay, [this, page] {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stopping_)
-                    return; // released by stop()
-                home->resumes.push_back(page);
+                    return;
+                page->at->resumes.push_back(page);
             }
-            wake_.notify_all();
+            wake_.notify_one();
         });
-        return;
+        return outcome::asleep;
     }
-    page_response response;
     if (status == LUA_OK) {
-        take_response(w, *page, response);
+        take_response(h, *page, response);
     } else {
         const char* message = status == LUA_YIELD ? "a page yields only through sleep" : lua_tostring(page->co, -1);
-        luaL_traceback(w.state, page->co, message ? message : "(an error object that is not a string)", 0);
-        fail(response, lua_tostring(w.state, -1));
-        lua_settop(w.state, 0);
+        luaL_traceback(h.state, page->co, message ? message : "(an error object that is not a string)", 0);
+        fail(response, lua_tostring(h.state, -1));
+        lua_settop(h.state, 0);
     }
     finish_session(*page, response);
-    const auto job = page->job;
-    release(w, *page);
-    if (!job->cancelled)
-        job->done(std::move(response));
+    release(h, *page);
+    return outcome::answered;
 }
 
-void lua_pool::take_response(worker& w, running_page& page, page_response& response)
+void lua_pool::take_response(home& h, running_page& page, page_response& response)
 {
-    lua_State* state = w.state;
+    lua_State* state = h.state;
     lua_rawgeti(state, LUA_REGISTRYINDEX, page.env_ref);
     lua_getfield(state, -1, "response");
     if (!lua_istable(state, -1)) {
@@ -662,12 +786,13 @@ void lua_pool::finish_session(running_page& page, page_response& response)
                                           + "; Path=/; HttpOnly; SameSite=Lax" + secure);
 }
 
-void lua_pool::release(worker& w, running_page& page)
+void lua_pool::release(home& h, running_page& page)
 {
-    luaL_unref(w.state, LUA_REGISTRYINDEX, page.co_ref);
-    luaL_unref(w.state, LUA_REGISTRYINDEX, page.env_ref);
+    luaL_unref(h.state, LUA_REGISTRYINDEX, page.co_ref);
+    luaL_unref(h.state, LUA_REGISTRYINDEX, page.env_ref);
     page.co_ref = page.env_ref = LUA_NOREF;
     page.co = nullptr;
+    --h.live;
 }
 
 } // namespace engine

@@ -1,15 +1,28 @@
 #pragma once
-// Lua pages run concurrently: a pool of worker threads, each with a Lua state
-// of its own (made when the worker first gets a page) that keeps the
-// initialization script's globals, the modules it loaded and its compiled
-// pages (by path, recompiled when the file's mtime or size changes).
+// Lua pages run concurrently in a set of Lua states ("homes"), each keeping
+// the initialization script's globals, the modules it loaded and its
+// compiled pages (by path, recompiled when the file's mtime or size
+// changes). One thread at a time runs in a home.
+//
+// A page first runs on the I/O thread that received it, in a home that
+// thread holds (run_inline): most pages answer there, with no hand-off to
+// another thread. A page that sleeps, or still runs after a short budget,
+// leaves the I/O thread: its home goes to the workers (more of them than
+// I/O threads), which carry on its pages there; the I/O thread takes
+// another idle home, or queues its next pages to the workers (submit) when
+// all homes are in use. While a page runs there, that I/O thread's other
+// connections wait: one that blocks in a C function (os.execute, a module
+// that waits on a socket) holds them until it returns.
 //
 // Each page runs as a coroutine. `sleep` yields it and a timer hands it back
-// to the same worker later, so a sleeping page holds no thread; where a
-// coroutine cannot yield (inside a module's top level, a metamethod) `sleep`
-// blocks that worker only.
+// to a worker later, so a sleeping page holds no thread; where a coroutine
+// cannot yield (inside a module's top level, a metamethod called from C, a
+// coroutine of the page's own) `sleep` blocks the thread and the budget
+// waits until the page can yield again, or ends.
 //
-// Threads: submit() from any thread; the job's `done` runs on a worker.
+// Threads: run_inline() on an I/O thread; submit() from any thread; the
+// job's `done` runs on a worker (never for an answer run_inline returned).
+// One mutex guards the queues and which home is in use.
 
 #include "engine/page.h"
 #include "engine/session_store.h"
@@ -23,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,34 +49,50 @@ using timer_function = std::function<void(std::chrono::milliseconds delay, std::
 
 class lua_pool {
 public:
+    // `io_threads`: how many threads call run_inline().
     lua_pool(const site_settings& site, site_log& log, std::filesystem::path core_dir, timer_function timer,
-             int workers);
+             int workers, int io_threads);
     ~lua_pool();
     lua_pool(const lua_pool&) = delete;
     lua_pool& operator=(const lua_pool&) = delete;
 
-    // Makes the first worker's state, which runs the initialization script
-    // (so its errors are logged at start), and starts the workers.
+    // Makes the first home, whose state runs the initialization script (so
+    // its errors are logged at start), and starts the workers.
     void start();
+    // Runs the page on the calling I/O thread: its answer when it finished
+    // there; empty when it went on elsewhere (then `done` gets the answer).
+    std::optional<page_response> run_inline(const std::shared_ptr<page_job>& job);
+    // Queues the page to the workers.
     void submit(std::shared_ptr<page_job> job);
     // Stops running pages at their next instruction count and ends the workers.
     void stop();
 
-    struct worker;
+    struct home;
     struct running_page;
 
 private:
     friend struct lua_api;
-    void make_state(worker& w);
-    void run(worker& w);
-    bool push_chunk(worker& w, const std::filesystem::path& script);
+    // What became of a page after it ran for a while.
+    enum class outcome { answered, asleep, moved };
+
+    void make_state(home& h);
+    void run();
+    // An idle home for the calling I/O thread, marked in use; null when every
+    // home is in use or has sleeping pages.
+    home* take_inline_home();
+    // A home for a worker to start a page in (under mutex_), marked in use.
+    home* take_worker_home();
+    home* home_to_resume() const;
+    // `stamp` as the route saw the file; looked up again when it has none.
+    bool push_chunk(home& h, const std::filesystem::path& script, file_stamp stamp);
     static void push_request(struct lua_State* state, const page_request& request);
-    void start_page(worker& w, std::shared_ptr<page_job> job);
-    void resume(worker& w, const std::shared_ptr<running_page>& page, int arguments);
-    void take_response(worker& w, running_page& page, page_response& response);
+    outcome start_page(home& h, std::shared_ptr<page_job> job, bool on_io_thread, page_response& response,
+                       std::shared_ptr<running_page>& page);
+    outcome resume(home& h, const std::shared_ptr<running_page>& page, int arguments, page_response& response);
+    void take_response(home& h, running_page& page, page_response& response);
     void fail(page_response& response, const std::string& message);
     void finish_session(running_page& page, page_response& response);
-    void release(worker& w, running_page& page);
+    void release(home& h, running_page& page);
     std::vector<std::filesystem::path> installed_dirs() const;
     bool stopping_flag() const;
     // Removes expired session files now and every 10 minutes.
@@ -77,7 +107,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<page_job>> jobs_;
-    std::vector<std::unique_ptr<worker>> workers_;
+    std::vector<std::unique_ptr<home>> homes_;
+    const std::size_t max_homes_; // workers and I/O threads each hold at most one
+    const int worker_count_;
+    std::vector<std::thread> workers_;
     bool stopping_ = false;
     std::atomic<bool> stopping_atomic_{false}; // read by running pages
 };

@@ -13,6 +13,19 @@ namespace engine {
 
 using field_list = std::vector<std::pair<std::string, std::string>>;
 
+// A file's modification time and size as one look saw them; size -1 when
+// nobody looked.
+struct file_stamp {
+    long long mtime_sec = 0;
+    long long mtime_nsec = 0;
+    long long size = -1;
+
+    bool operator==(const file_stamp& other) const
+    {
+        return mtime_sec == other.mtime_sec && mtime_nsec == other.mtime_nsec && size == other.size;
+    }
+};
+
 struct uploaded_file {
     std::string field;
     std::string filename;
@@ -45,6 +58,7 @@ struct page_response {
 
 struct page_job {
     std::filesystem::path script;
+    file_stamp script_stamp; // as the route saw it, so the page's cache needs no second look
     page_request request;
     int status = 200; // what response.status starts as (404 for the 404 page)
     // Set by the I/O side when the client went away or the request timed

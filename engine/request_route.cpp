@@ -3,10 +3,25 @@
 #include "engine/url_path.h"
 #include "tools/common/confined_path.h"
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace engine {
 namespace {
+
+// One stat (following links) tells the type and stamps the file.
+fs::file_type look_at(const fs::path& file, file_stamp& stamp)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return fs::file_type::not_found;
+    stamp = {static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec),
+             static_cast<long long>(info.st_size)};
+    if (S_ISDIR(info.st_mode))
+        return fs::file_type::directory;
+    return S_ISREG(info.st_mode) ? fs::file_type::regular : fs::file_type::unknown;
+}
 
 bool is_lua(const fs::path& file)
 {
@@ -26,8 +41,7 @@ request_route not_found(const site_settings& site, request_route route)
 {
     const auto page =
         site.default_404.empty() ? std::nullopt : tools::confined_path(site.web_root, "/" + site.default_404);
-    std::error_code ec;
-    if (page && fs::is_regular_file(*page, ec))
+    if (page && look_at(*page, route.stamp) == fs::file_type::regular)
         return serve(std::move(route), *page, 404);
     route.what = request_route::action::not_found;
     return route;
@@ -49,9 +63,7 @@ request_route route_request(const site_settings& site, std::string_view target)
         route.what = request_route::action::forbidden;
         return route;
     }
-    std::error_code ec;
-    // One stat tells a directory from a file.
-    const fs::file_type type = fs::status(*file, ec).type();
+    const fs::file_type type = look_at(*file, route.stamp);
     if (type == fs::file_type::directory) {
         if (route.path.back() != '/') {
             // Relative links of the index page need the trailing slash.
@@ -62,7 +74,7 @@ request_route route_request(const site_settings& site, std::string_view target)
         for (const auto& name : site.default_index) {
             // An index page runs even when .lua files cannot be asked for by URL.
             const auto candidate = tools::confined_path(site.web_root, route.path + name);
-            if (candidate && fs::is_regular_file(*candidate, ec))
+            if (candidate && look_at(*candidate, route.stamp) == fs::file_type::regular)
                 return serve(std::move(route), *candidate, 200);
         }
         return not_found(site, std::move(route));

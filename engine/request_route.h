@@ -5,6 +5,7 @@
 // under the web root (tools::confined_path). Pure but for looking at the
 // file system; safe from any thread. The entry point of the request fuzzer.
 
+#include "engine/page.h"
 #include "engine/site_config.h"
 
 #include <filesystem>
@@ -25,6 +26,7 @@ struct request_route {
     action what = action::not_found;
     std::string path;           // the decoded path
     std::filesystem::path file; // for file and page
+    file_stamp stamp;           // of `file`, for a page
     int status = 200;           // 404 for the 404 page
     std::string location;       // for redirect
 };

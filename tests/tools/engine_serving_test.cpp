@@ -165,6 +165,107 @@ TEST_F(velquin_engine, slow_pages_hold_neither_the_server_nor_each_other)
     EXPECT_EQ(12, slow_ok);
 }
 
+TEST_F(velquin_engine, a_page_keeps_its_answer_when_it_sleeps_or_runs_long)
+{
+    // A page past a few milliseconds of work, or asleep, carries on on
+    // another thread than the one that started it: nothing it set before
+    // may be lost on the way.
+    const std::string spin = "local function spin(s) local t = os.clock() while os.clock() - t < s do end end\n";
+    write_file("www/spin_sleep.lua",
+               spin
+                   + "response.status = 202\nresponse.headers['X-Kept'] = 'yes'\nsession.set('k', 'v')\n"
+                     "response.write('a')\nspin(0.05)\nprint('b')\nsleep(0.01)\nspin(0.05)\n"
+                     "response.write(session.get('k'))\n");
+    write_file("www/sleep_spin.lua", spin + "response.write('x')\nsleep(0.01)\nspin(0.05)\nresponse.write('y')\n");
+    write_file("www/spin_fail.lua", spin + "spin(0.05)\nerror('late failure')\n");
+    start_and_wait_until_serving();
+
+    struct page_case {
+        const char* target;
+        int status;
+        const char* body;
+    };
+    const page_case cases[] = {
+        {"/spin_sleep.lua", 202, "ab\nv"},
+        {"/sleep_spin.lua", 200, "xy"},
+        {"/spin_fail.lua", 500, "late failure"},
+    };
+    auto http = client(); // one connection: each answer leaves it ready for the next
+    for (const auto& c : cases) {
+        const auto result = http.Get(c.target);
+        ASSERT_TRUE(result) << c.target;
+        EXPECT_EQ(c.status, result->status) << c.target;
+        EXPECT_NE(std::string::npos, result->body.find(c.body)) << c.target << "\n" << result->body;
+    }
+    const auto kept = http.Get("/spin_sleep.lua");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ("yes", kept->get_header_value("X-Kept"));
+    EXPECT_NE(std::string::npos, kept->get_header_value("Set-Cookie").find("VQSESSID="));
+    EXPECT_TRUE(wait_until([&] { return logged(3, "GET /spin_fail.lua 500: lua error"); }));
+}
+
+TEST_F(velquin_engine, pages_that_never_yield_leave_the_io_threads_free_and_stop_when_their_client_leaves)
+{
+    // More spinning pages than the engine has I/O threads (one per core):
+    // each starts on an I/O thread and must move off it, or the server stops
+    // answering.
+    const std::string marks = path("marks") + "/";
+    const std::string gate = path("gate");
+    const std::string done = path("done") + "/";
+    fs::create_directories(marks);
+    fs::create_directories(done);
+    // Mostly Lua between the looks at the gate, so that a stopped page is
+    // stopped long before its 499 row can be read.
+    write_file("www/spin.lua",
+               "io.open('" + marks + "' .. request.query.n, 'w'):close()\nwhile not io.open('" + gate
+                   + "') do for i = 1, 20000 do end end\nio.open('" + done
+                   + "' .. request.query.n, 'w'):close()\nprint('spun')\n");
+    write_file("www/fast.lua", "print('fast')\n");
+    start_and_wait_until_serving();
+
+    const int spinners = 2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<int> spun{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < spinners; ++i)
+        clients.emplace_back([&, i] {
+            auto http = client();
+            http.set_read_timeout(30s);
+            const auto result = http.Get("/spin.lua?n=" + std::to_string(i));
+            if (result && result->body == "spun\n")
+                ++spun;
+        });
+    const auto running = [&] { return std::distance(fs::directory_iterator(marks), fs::directory_iterator()); };
+    EXPECT_TRUE(wait_until([&] { return running() == spinners; }, 20s)) << running() << " pages spin";
+    auto http = client();
+    http.set_read_timeout(5s);
+    const auto file = http.Get("/");
+    const auto page = http.Get("/fast.lua");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(200, file->status);
+    ASSERT_TRUE(page);
+    EXPECT_EQ("fast\n", page->body);
+
+    // One more spins, and its client leaves: the page is stopped where it
+    // spins, before the gate lets it finish.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    const std::string request = "GET /spin.lua?n=left HTTP/1.1\r\nHost: demo.test\r\n\r\n";
+    EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(marks + "left"); }));
+    close(sock);
+    EXPECT_TRUE(wait_until([&] { return logged(2, "GET /spin.lua?n=left 499"); }));
+
+    write_file("gate", "open");
+    for (auto& thread : clients)
+        thread.join();
+    EXPECT_EQ(spinners, spun);
+    EXPECT_FALSE(wait_until([&] { return fs::exists(done + "left"); }, 2s)) << "the page ran on after its client left";
+}
+
 TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_error)
 {
     write_file("www/forever.lua", "sleep(40)\nprint('late')\n");
