@@ -247,12 +247,8 @@ TEST_F(velquin_engine, pages_that_never_yield_leave_the_io_threads_free_and_stop
 
     // One more spins, and its client leaves: the page is stopped where it
     // spins, before the gate lets it finish.
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    const int sock = tools_test::connect_loopback(port);
+    ASSERT_NE(-1, sock);
     const std::string request = "GET /spin.lua?n=left HTTP/1.1\r\nHost: demo.test\r\n\r\n";
     EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
     EXPECT_TRUE(wait_until([&] { return fs::exists(marks + "left"); }));
@@ -331,12 +327,8 @@ TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
         const std::string target = "/mark.lua?n=" + n;
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: demo.test\r\n\r\n";
         if (c.way == transport::plain) {
-            const int sock = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<std::uint16_t>(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            EXPECT_EQ(0, connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address)) << n;
+            const int sock = tools_test::connect_loopback(port);
+            EXPECT_NE(-1, sock) << n;
             EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL))
                 << n;
             EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;

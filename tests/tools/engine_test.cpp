@@ -254,11 +254,8 @@ TEST_F(velquin_engine, port_in_use_ends_with_an_error_and_started_false)
 {
     // Taken the way any other program would, without SO_REUSEPORT.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    const sockaddr_in address = tools_test::loopback_address(port);
+    ASSERT_EQ(0, bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address));
     ASSERT_EQ(0, listen(holder, 4));
 
     start();

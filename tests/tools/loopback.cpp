@@ -8,7 +8,6 @@
 #include <thread>
 
 namespace tools_test {
-namespace {
 
 sockaddr_in loopback_address(int port)
 {
@@ -19,7 +18,16 @@ sockaddr_in loopback_address(int port)
     return address;
 }
 
-} // namespace
+int connect_loopback(int port)
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback_address(port);
+    if (sock >= 0 && connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return sock;
+    if (sock >= 0)
+        close(sock);
+    return -1;
+}
 
 int free_port()
 {

@@ -3,6 +3,8 @@
 
 #include "tests/support/wait_until.h"
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,6 +13,12 @@ namespace tools_test {
 
 // A port on 127.0.0.1 that was free a moment ago.
 int free_port();
+
+// 127.0.0.1:port as the socket calls take it.
+sockaddr_in loopback_address(int port);
+// A TCP socket connected to 127.0.0.1:port; -1 when that failed. The caller
+// closes it.
+int connect_loopback(int port);
 
 // Sends `request_head` (request line and headers, without the closing blank
 // line; "Connection: close" is added) and returns everything the server

@@ -1,9 +1,9 @@
 #include "tests/tools/tls_client.h"
+#include "tests/tools/loopback.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,15 +19,11 @@ tls_client::tls_client(int port, const std::string& server_name, int max_version
         SSL_CTX_set_min_proto_version(context_, TLS1_VERSION);
         SSL_CTX_set_max_proto_version(context_, max_version);
     }
-    sock_ = socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{10, 0};
-    setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sock_ = connect_loopback(port);
     ssl_ = SSL_new(context_);
-    if (connect(sock_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (sock_ != -1) {
+        timeval limit{10, 0};
+        setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         SSL_set_fd(ssl_, sock_);
         SSL_set_tlsext_host_name(ssl_, server_name.c_str());
         connected_ = SSL_connect(ssl_) == 1;
