@@ -6,6 +6,19 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTextCodec>
+
+namespace {
+
+// UTF-8 to text keeping a U+FEFF at the start: QString::fromUtf8 drops it,
+// and a name or value may start with one ("[\uFEFFs]"), as the engine reads.
+QString text_of(const std::string& utf8)
+{
+    QTextCodec::ConverterState keep_marks(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForMib(106)->toUnicode(utf8.data(), static_cast<int>(utf8.size()), &keep_marks);
+}
+
+} // namespace
 
 config_map ini_load(const QString& path)
 {
@@ -15,7 +28,7 @@ config_map ini_load(const QString& path)
         return map;
     const QByteArray bytes = file.readAll();
     for (const auto& [key, value] : tarn::ini_parse(std::string_view(bytes.constData(), bytes.size())))
-        map.insert(QString::fromStdString(key), QString::fromStdString(value));
+        map.insert(text_of(key), text_of(value));
     return map;
 }
 

@@ -36,6 +36,9 @@ TEST_F(ini_file, reads_each_line_by_the_syntax_rules)
         {"a mark opening a later line (files joined)",
          "[a]\nx=1\n \xef\xbb\xbf[b]\n\xef\xbb\xbfy=2\n",
          {{"a/x", "1"}, {"b/y", "2"}}},
+        {"a mark after a line's start is text",
+         "[\xef\xbb\xbfs]\nk=\xef\xbb\xbf v\n",
+         {{QChar(QChar::ByteOrderMark) + QString("s/k"), QChar(QChar::ByteOrderMark) + QString(" v")}}},
         {"CR LF line ends", "[s]\r\nk=v\r\nn=\xe5\x80\xbc\r\n", {{"s/k", "v"}, {"s/n", QString::fromUtf8("值")}}},
     };
     for (const auto& c : cases) {
