@@ -6,17 +6,16 @@
 // VELQUIN_DOWNLOAD_URL always wins: then nothing is served.
 //
 // start and stop on one thread (start-up, before other threads read the
-// environment); the answers come from a thread of the server's own.
+// environment); the answers come from a thread of the server's own, in the
+// transfer module (tarn/transfer_module.h), which start loads.
 
 #include "tarn/error.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
-namespace download_server {
-class tree_server;
+namespace tarn {
+class tree_service;
 }
 
 class local_download_server : public tarn::error_base {
@@ -42,7 +41,5 @@ public:
     std::string url() const;
 
 private:
-    std::unique_ptr<download_server::tree_server> server_;
-    std::thread listener_;
-    std::atomic<bool> listened_{false};
+    std::unique_ptr<tarn::tree_service> served_; // in the transfer module
 };

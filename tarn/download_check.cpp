@@ -4,9 +4,11 @@
 #include "tarn/json.h"
 #include "tarn/strings.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -49,17 +51,12 @@ download_expectation download_expectation::of(json& entry)
 
 std::string sha256_hex(const char* bytes, std::uint64_t count)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes, static_cast<std::size_t>(count), digest, &length, EVP_sha256(), nullptr) != 1)
-        return {};
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0xf];
-    }
-    return text;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Qt takes lengths as int.
+    constexpr std::uint64_t piece = std::uint64_t(1) << 30;
+    for (std::uint64_t done = 0; done < count; done += piece)
+        hash.addData(bytes + done, static_cast<int>(std::min(piece, count - done)));
+    return hash.result().toHex().toStdString();
 }
 
 std::string download_mismatch(const char* bytes, std::uint64_t count, const download_expectation& expected)

@@ -2,7 +2,7 @@
 
 #include "tarn/file.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,16 +33,8 @@ http_response_cache::http_response_cache(std::string directory) : directory_(std
 
 std::string http_response_cache::key(const std::string& url)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(url.data(), url.size(), digest, &length, EVP_md5(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0x0f];
-    }
-    return text;
+    const QByteArray bytes = QByteArray::fromRawData(url.data(), static_cast<int>(url.size()));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
 }
 
 std::string http_response_cache::body_path(const std::string& url) const

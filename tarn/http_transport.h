@@ -3,6 +3,10 @@
 // that connects asynchronously, sends requests and parses the responses,
 // reporting every step to a listener on the object's own network thread.
 // Failed calls answer false and leave a code in last_error_code().
+//
+// The work is done by the transfer module (tarn/transfer_module.h), loaded
+// on the first object made; when it cannot be loaded, every call fails with
+// ELIBACC.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +62,23 @@ struct http_header_field {
     std::string value;
 };
 
+// What the transfer module implements; the calls are those of
+// http_transport below.
+class http_transport_backend {
+public:
+    virtual ~http_transport_backend() = default;
+    virtual bool setup_tls_context(bool verify_peer, const std::string& ca_file) = 0;
+    virtual void cleanup_tls_context() = 0;
+    virtual void set_auto_handshake(bool on) = 0;
+    virtual bool start_handshake(const std::string& server_name) = 0;
+    virtual bool start(const std::string& host, std::uint16_t port) = 0;
+    virtual void stop() = 0;
+    virtual void wait() = 0;
+    virtual bool send_request(const std::string& method, const std::string& path,
+                              const std::vector<http_header_field>& headers, const char* body, std::size_t length) = 0;
+    virtual int last_error_code() const = 0;
+};
+
 class http_transport {
 public:
     // The listener must outlive the object.
@@ -94,8 +115,7 @@ public:
     int last_error_code() const;
 
 private:
-    struct impl;
-    std::unique_ptr<impl> impl_;
+    std::unique_ptr<http_transport_backend> backend_; // null without the module
 };
 
 } // namespace tarn

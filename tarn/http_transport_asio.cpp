@@ -1,8 +1,9 @@
 // The transport on Boost.Asio (TCP, TLS over OpenSSL) with Boost.Beast's
 // response parser. Every Asio and Beast template of the program lives in
-// this file.
+// this file, which is part of the transfer module.
 
 #include "tarn/http_transport.h"
+#include "tarn/transfer_backends.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -201,9 +202,7 @@ std::string serialise_request(const std::string& method, const std::string& path
     return text;
 }
 
-} // namespace
-
-struct http_transport::impl {
+struct impl {
     impl(http_transport_listener& l, bool is_tls) : listener(l), tls(is_tls) {}
 
     http_transport_listener& listener;
@@ -423,17 +422,33 @@ struct http_transport::impl {
     }
 };
 
-http_transport::http_transport(http_transport_listener& listener, bool tls)
-    : impl_(std::make_unique<impl>(listener, tls))
-{}
+class asio_transport final : public http_transport_backend {
+public:
+    asio_transport(http_transport_listener& listener, bool tls) : impl_(std::make_unique<impl>(listener, tls)) {}
+    ~asio_transport() override
+    {
+        stop();
+        wait();
+    }
+    asio_transport(const asio_transport&) = delete;
+    asio_transport& operator=(const asio_transport&) = delete;
 
-http_transport::~http_transport()
-{
-    stop();
-    wait();
-}
+    bool setup_tls_context(bool verify_peer, const std::string& ca_file) override;
+    void cleanup_tls_context() override;
+    void set_auto_handshake(bool on) override;
+    bool start_handshake(const std::string& server_name) override;
+    bool start(const std::string& host, std::uint16_t port) override;
+    void stop() override;
+    void wait() override;
+    bool send_request(const std::string& method, const std::string& path, const std::vector<http_header_field>& headers,
+                      const char* body, std::size_t length) override;
+    int last_error_code() const override;
 
-bool http_transport::setup_tls_context(bool verify_peer, const std::string& ca_file)
+private:
+    std::unique_ptr<impl> impl_;
+};
+
+bool asio_transport::setup_tls_context(bool verify_peer, const std::string& ca_file)
 {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
     static trusted_stores stores;
@@ -452,19 +467,19 @@ bool http_transport::setup_tls_context(bool verify_peer, const std::string& ca_f
     return true;
 }
 
-void http_transport::cleanup_tls_context()
+void asio_transport::cleanup_tls_context()
 {
     // A stream still refers to its context; only a stopped object lets go.
     if (!impl_->thread.joinable())
         impl_->context.reset();
 }
 
-void http_transport::set_auto_handshake(bool on)
+void asio_transport::set_auto_handshake(bool on)
 {
     impl_->auto_handshake = on;
 }
 
-bool http_transport::start_handshake(const std::string& server_name)
+bool asio_transport::start_handshake(const std::string& server_name)
 {
     impl* d = impl_.get();
     if (!d->tls || !d->connected || d->stopping) {
@@ -479,7 +494,7 @@ bool http_transport::start_handshake(const std::string& server_name)
     return true;
 }
 
-bool http_transport::start(const std::string& host, std::uint16_t port)
+bool asio_transport::start(const std::string& host, std::uint16_t port)
 {
     impl* d = impl_.get();
     if (d->thread.joinable()) {
@@ -514,7 +529,7 @@ bool http_transport::start(const std::string& host, std::uint16_t port)
     return true;
 }
 
-void http_transport::stop()
+void asio_transport::stop()
 {
     impl* d = impl_.get();
     if (!d->thread.joinable() || d->stopping)
@@ -527,7 +542,7 @@ void http_transport::stop()
     });
 }
 
-void http_transport::wait()
+void asio_transport::wait()
 {
     impl* d = impl_.get();
     if (!d->thread.joinable())
@@ -542,7 +557,7 @@ void http_transport::wait()
     d->stopping = false;
 }
 
-bool http_transport::send_request(const std::string& method, const std::string& path,
+bool asio_transport::send_request(const std::string& method, const std::string& path,
                                   const std::vector<http_header_field>& headers, const char* body, std::size_t length)
 {
     impl* d = impl_.get();
@@ -562,9 +577,16 @@ bool http_transport::send_request(const std::string& method, const std::string& 
     return true;
 }
 
-int http_transport::last_error_code() const
+int asio_transport::last_error_code() const
 {
     return impl_->error;
+}
+
+} // namespace
+
+std::unique_ptr<http_transport_backend> make_asio_transport(http_transport_listener& listener, bool tls)
+{
+    return std::make_unique<asio_transport>(listener, tls);
 }
 
 } // namespace tarn

@@ -21,8 +21,9 @@ constexpr std::uint64_t default_unpacked_limit = std::uint64_t(4) << 30;
 // -23 a directory cannot be created; -25 the archive cannot be closed;
 // -27 the entries' declared sizes, or the bytes written, pass
 // `unpacked_limit`; -28 the destination's file system has too little free
-// space for the declared sizes, or filled up while writing. -27 and -28 for
-// declared sizes come before anything is written.
+// space for the declared sizes, or filled up while writing; -30 the transfer
+// module, which does the unpacking, cannot be loaded (nothing is written).
+// -27 and -28 for declared sizes come before anything is written.
 int zip_extract(const std::string& archive, const std::string& destination,
                 std::uint64_t unpacked_limit = default_unpacked_limit);
 

@@ -1,7 +1,8 @@
 // Zip extraction on libzip. Each file is unpacked to a temporary name beside
 // its target and renamed into place only when it was read to its end: libzip
 // reports a CRC mismatch on the read after the last bytes, so a file written
-// straight to its target would be left corrupt.
+// straight to its target would be left corrupt. Part of the transfer module.
+#include "tarn/transfer_backends.h"
 #include "tarn/zip_extract.h"
 
 #include "tarn/strings.h"
@@ -299,26 +300,7 @@ private:
 
 } // namespace
 
-std::string normalise_entry_name(const std::string& name)
-{
-    std::string out;
-    std::size_t begin = 0;
-    while (begin < name.size()) {
-        std::size_t end = begin;
-        while (end < name.size() && !is_separator(name[end]))
-            ++end;
-        const std::string segment = name.substr(begin, end - begin);
-        if (!segment.empty() && segment != "." && segment != "..") {
-            out += segment;
-            if (end < name.size())
-                out += name[end];
-        }
-        begin = end + 1;
-    }
-    return out;
-}
-
-int zip_extract(const std::string& archive, const std::string& destination, std::uint64_t unpacked_limit)
+int zip_extract_libzip(const std::string& archive, const std::string& destination, std::uint64_t unpacked_limit)
 {
     if (archive.empty() || destination.empty())
         return -22;

@@ -9,6 +9,9 @@ problems=0
 fail() { echo "layout: $1" >&2; problems=$((problems + 1)); }
 
 [ -x "$prefix/bin/velquin" ] || fail "no bin/velquin"
+# The transfer module, where the program's run path looks for it.
+module="$(find "$prefix/lib" -path '*/velquin/libvelquin_transfer.so' -print -quit 2>/dev/null || true)"
+[ -n "$module" ] || fail "no lib/.../velquin/libvelquin_transfer.so"
 
 desktop="$prefix/share/applications/velquin.desktop"
 if [ -f "$desktop" ]; then

@@ -1,0 +1,46 @@
+#pragma once
+// The transfer module: the code that needs TLS, libzip and an HTTP server
+// (and through them libssl, libcrypto and libzip), in a shared object of its
+// own, libvelquin_transfer.so, loaded on first use. A program that links
+// tarn then starts without those libraries; the manager's window comes up
+// before any of them is loaded, and the first download loads them on its
+// worker.
+//
+// The module is found by the program's run path: the build tree's module
+// directory in the build, <libdir>/velquin when installed.
+//
+// transfer_module is thread-safe; the module is loaded once and stays.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarn {
+
+class http_transport_backend;
+class http_transport_listener;
+
+// A directory served over HTTP on 127.0.0.1 until it is stopped.
+class tree_service {
+public:
+    virtual ~tree_service() = default; // stops serving
+    virtual int port() const = 0;
+};
+
+// The calls the module gives; `version` is transfer_api_version.
+struct transfer_api {
+    int version;
+    std::unique_ptr<http_transport_backend> (*make_transport)(http_transport_listener& listener, bool tls);
+    int (*zip_extract)(const std::string& archive, const std::string& destination, std::uint64_t unpacked_limit);
+    // Serves `root` on a free loopback port; null when no port can be had.
+    std::unique_ptr<tree_service> (*serve_tree)(const std::string& root);
+};
+
+constexpr int transfer_api_version = 1;
+
+// The module's calls; null when it cannot be loaded (transfer_module_error
+// says why).
+const transfer_api* transfer_module();
+std::string transfer_module_error();
+
+} // namespace tarn
