@@ -1,6 +1,7 @@
 #include "app/download_server.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace download_server {
 
@@ -11,20 +12,42 @@ namespace {
 const char* const default_download_url = VELQUIN_DOWNLOAD_URL_DEFAULT;
 const char* const default_doc_url = VELQUIN_DOC_URL_DEFAULT;
 
-std::string setting(const char* variable, const char* fallback)
+std::mutex local_tree_mutex;
+std::function<std::string()> local_tree;
+
+std::string without_slashes(std::string url)
 {
-    const char* value = std::getenv(variable);
-    std::string url = value && *value ? value : fallback;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     return url;
 }
 
+std::string setting(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    return without_slashes(value && *value ? value : fallback);
+}
+
 } // namespace
+
+void set_local_tree(std::function<std::string()> address)
+{
+    std::lock_guard<std::mutex> lock(local_tree_mutex);
+    local_tree = std::move(address);
+}
 
 std::string base_url()
 {
-    return setting(download_url_variable, default_download_url);
+    const char* value = std::getenv(download_url_variable);
+    if (value && *value)
+        return without_slashes(value);
+    std::function<std::string()> served;
+    {
+        std::lock_guard<std::mutex> lock(local_tree_mutex);
+        served = local_tree;
+    }
+    const std::string address = served ? served() : std::string();
+    return without_slashes(address.empty() ? default_download_url : address);
 }
 
 std::string doc_base_url()

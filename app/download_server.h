@@ -3,8 +3,13 @@
 // documentation site that is only ever opened in the browser. Both base URLs
 // have a built-in default and are overridden by the environment variables
 // VELQUIN_DOWNLOAD_URL and VELQUIN_DOC_URL; trailing '/' are dropped.
+// Between the two for the download server: the tree the manager serves
+// itself (app/local_download_server.h), when it serves one.
+//
+// Any thread; set_local_tree before other threads ask.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace download_server {
@@ -14,6 +19,10 @@ constexpr const char* doc_url_variable = "VELQUIN_DOC_URL";
 
 std::string base_url();
 std::string doc_base_url();
+
+// The served tree's address, asked for by base_url when the variable is
+// unset; empty when it is not served. Null to forget it.
+void set_local_tree(std::function<std::string()> address);
 
 // Engine information: {"windows": {"version": ..., "url": ...}}.
 std::string engine_info_url();

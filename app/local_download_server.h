@@ -5,14 +5,20 @@
 // sample modules with no network. A download address given in
 // VELQUIN_DOWNLOAD_URL always wins: then nothing is served.
 //
-// start and stop on one thread (start-up, before other threads read the
-// environment); the answers come from a thread of the server's own, in the
-// transfer module (tarn/transfer_module.h), which start loads.
+// The server runs in the transfer module (tarn/transfer_module.h). Loading
+// it takes as long as a good part of the manager's start, so start hands it
+// to a thread of its own and returns; the first to ask for the address (the
+// first download, on its worker) waits for it.
+//
+// start and stop on one thread, before and after every download; url from
+// any thread; the answers come from a thread of the server's own.
 
 #include "tarn/error.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tarn {
 class tree_service;
@@ -29,17 +35,21 @@ public:
     static std::string tree_beside(const std::string& executable_dir);
 
     // With VELQUIN_DOWNLOAD_URL unset and the tree beside `executable_dir`
-    // present, serves it and sets VELQUIN_DOWNLOAD_URL to the server's
-    // address. False when nothing is served: the variable is set, there is
-    // no tree, or no port (last error set for the last two).
+    // present, starts serving it and makes it the download server's address
+    // (download_server::base_url). False when nothing is served: the
+    // variable is set, or there is no tree (last error set).
     bool start(const std::string& executable_dir);
-    // Stops serving and takes back the address it set; nothing when not
-    // serving.
+    // Stops serving and takes back the address; nothing when not serving.
     void stop();
 
-    // "http://127.0.0.1:<port>" while serving, else empty.
+    // "http://127.0.0.1:<port>" while serving, waiting for the start to
+    // finish; empty when not serving, or when the module or a port could
+    // not be had (last error set).
     std::string url() const;
 
 private:
-    std::unique_ptr<tarn::tree_service> served_; // in the transfer module
+    mutable std::mutex mutex_;
+    mutable std::thread starting_; // joined by the first url() or stop()
+    bool serving_ = false;         // from start to stop
+    std::unique_ptr<tarn::tree_service> served_;
 };
