@@ -6,8 +6,9 @@
 // before any of them is loaded, and the first download loads them on its
 // worker.
 //
-// The module is found by the program's run path: the build tree's module
-// directory in the build, <libdir>/velquin when installed.
+// The module is looked for where the loader looks for the program's own
+// libraries: by the program's run path, the build tree's module directory in
+// the build, lib/<multiarch>/velquin beside bin/ when installed.
 //
 // transfer_module is thread-safe; the module is loaded once and stays.
 
