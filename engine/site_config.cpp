@@ -1,6 +1,7 @@
 #include "engine/site_config.h"
 
 #include "tarn/ini_text.h"
+#include "tarn/strings.h"
 #include "tools/common/whole_file.h"
 
 #include <algorithm>
@@ -9,20 +10,6 @@ namespace fs = std::filesystem;
 
 namespace engine {
 namespace {
-
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return pieces;
-}
 
 std::string value_of(const ini_map& ini, const std::string& key)
 {
@@ -64,9 +51,7 @@ std::optional<site_settings> load_site_settings(const fs::path& config_file, std
         error = "the web root \"" + value_of(ini, "website/dir") + "\" is not a directory";
         return std::nullopt;
     }
-    for (const auto& name : split(value_of(ini, "website/domain"), ',')) {
-        if (name.empty())
-            continue;
+    for (const auto& name : tarn::split(value_of(ini, "website/domain"), ',')) {
         domain_settings domain;
         domain.name = name;
         domain.port = static_cast<int>(number(ini, name + "/port"));
@@ -83,9 +68,7 @@ std::optional<site_settings> load_site_settings(const fs::path& config_file, std
         error = "no domain is listed";
         return std::nullopt;
     }
-    for (const auto& name : split(value_of(ini, "website/default_index"), ','))
-        if (!name.empty())
-            site.default_index.push_back(name);
+    site.default_index = tarn::split(value_of(ini, "website/default_index"), ',');
     site.default_404 = value_of(ini, "website/default_404");
     site.init_script = value_of(ini, "website/Initialization_script");
     site.direct_url_mapping = flag(ini, "website/direct_url_mapping");
