@@ -99,7 +99,7 @@ void ui_main::create_pages()
         ui->tabWidget->addTab(new QWidget(), QString());
 }
 
-void ui_main::ensure_page(int index)
+bool ui_main::ensure_page(int index)
 {
     QWidget* page = nullptr;
     if (index == site_list_index && !website_page)
@@ -111,25 +111,24 @@ void ui_main::ensure_page(int index)
     else if (index == about_index && !about_page)
         page = about_page = new about();
     if (!page)
-        return;
+        return false;
     // The stand-in is never the current page: an entry builds its page
     // before showing it.
     QWidget* stand_in = ui->tabWidget->widget(index);
     ui->tabWidget->removeTab(index);
     ui->tabWidget->insertTab(index, page, QString());
     delete stand_in;
+    return true;
 }
 
 void ui_main::build_next_page()
 {
-    const QWidget* const pages[] = {console_page, website_page, module_page, setting_page, about_page};
-    int index = dashboard_index + 1;
-    while (index < page_count && pages[index])
-        ++index;
-    if (index == page_count)
-        return;
-    ensure_page(index);
-    QTimer::singleShot(0, this, &ui_main::build_next_page);
+    for (int index = dashboard_index + 1; index < page_count; ++index) {
+        if (ensure_page(index)) {
+            QTimer::singleShot(0, this, &ui_main::build_next_page);
+            return;
+        }
+    }
 }
 
 void ui_main::paintEvent(QPaintEvent* event)

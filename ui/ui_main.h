@@ -55,8 +55,9 @@ private slots:
 private:
     void build_navigation();
     void create_pages();
-    // Builds page `index` in its place among the tabs, unless it is there.
-    void ensure_page(int index);
+    // Builds page `index` in its place among the tabs, unless it is there;
+    // true when it built it now.
+    bool ensure_page(int index);
     // Builds the first page not built yet and leaves the next one to a later
     // turn of the event loop.
     void build_next_page();
