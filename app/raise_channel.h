@@ -1,18 +1,23 @@
 #pragma once
 // How a second start on the same data root reaches the manager that runs
-// there: a local socket in the user's runtime directory, named after the
-// data root's resolved path (two paths to one data root meet at one name).
-// The second start connects and sends one line, "raise"; the running manager
-// then shows and raises its main window.
+// there: a Unix socket in the user's runtime directory, named after the data
+// root's resolved path (two paths to one data root meet at one name), that
+// only the user may connect to. The second start connects and sends one
+// line, "raise"; the running manager then shows and raises its main window,
+// and closes the connection.
+//
+// Plain sockets watched by the Qt event loop: Qt Network, which would do the
+// same, costs every start of the manager its loading time.
 //
 // Main thread; both ends run in the Qt event loop or block briefly.
 
-#include <QLocalServer>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-// The socket's full name for `data_root` (as Qt takes paths).
+// The socket's full path for `data_root`.
 QString raise_channel_name(const QString& data_root);
 
 // The running manager's end, for as long as the object lives.
@@ -22,10 +27,20 @@ public:
     // caller holds the data root's lock, so no live manager owns it).
     // `on_raise` runs on the main thread for every request.
     raise_listener(const QString& data_root, std::function<void()> on_raise);
-    bool listening() const { return server_.isListening(); }
+    // Stops listening, closes the connections still open and removes the
+    // socket file.
+    ~raise_listener();
+    raise_listener(const raise_listener&) = delete;
+    raise_listener& operator=(const raise_listener&) = delete;
+
+    bool listening() const { return socket_ >= 0; }
 
 private:
-    QLocalServer server_;
+    void accept_requests();
+
+    QByteArray path_;
+    int socket_ = -1;
+    std::unique_ptr<QSocketNotifier> incoming_; // parent of every connection's notifier
     std::function<void()> on_raise_;
 };
 
