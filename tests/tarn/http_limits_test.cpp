@@ -29,7 +29,6 @@ using test_support::loopback_tcp_server;
 struct progress_report {
     std::uint64_t received;
     std::uint64_t total;
-    std::uint64_t at_ms;
 };
 
 // Sends `pieces` chunks of `piece` bytes, pausing between them, so that a
@@ -72,20 +71,26 @@ TEST(http_progress, reaches_the_total_in_order_at_most_once_per_interval)
         std::vector<progress_report> reports;
         client.set_progress_callback([&](std::uint64_t received, std::uint64_t total) {
             std::lock_guard<std::mutex> lock(mutex);
-            reports.push_back({received, total, tarn::now_ms()});
+            reports.push_back({received, total});
         });
+        const std::uint64_t started_ms = tarn::now_ms();
         ASSERT_TRUE(client.get(server.url(c.path)));
+        const std::uint64_t transfer_ms = tarn::now_ms() - started_ms;
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().received, c.size);
         for (std::size_t i = 0; i < reports.size(); ++i) {
             EXPECT_EQ(reports[i].total, c.total);
-            if (i == 0)
-                continue;
-            EXPECT_GT(reports[i].received, reports[i - 1].received);
-            // Only the last report may follow its predecessor sooner.
-            if (i + 1 < reports.size()) {
-                EXPECT_GE(reports[i].at_ms - reports[i - 1].at_ms, 100u) << "report " << i;
+            if (i > 0) {
+                EXPECT_GT(reports[i].received, reports[i - 1].received);
             }
+        }
+        // Reports are 100 ms apart but the last, and all fall within the
+        // transfer. (Their arrival times alone can come closer, when a
+        // report waits for the processor: the count is what a busy machine
+        // cannot change.)
+        EXPECT_LE(reports.size(), transfer_ms / 100 + 2) << transfer_ms << " ms";
+        if (c.total == 0) {
+            EXPECT_GE(reports.size(), 2u) << "pieces 15 ms apart: a first report, then the last";
         }
     }
 }
