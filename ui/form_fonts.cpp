@@ -6,8 +6,6 @@
 #include <QFontMetrics>
 #include <QString>
 
-#include <fontconfig/fontconfig.h>
-
 namespace {
 
 const char* const form_font_family = "微软雅黑";
@@ -27,17 +25,15 @@ void use_form_fonts()
 form_fonts_preload::form_fonts_preload()
 {
     thread_ = std::thread([this] {
-        FcInit();
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            fontconfig_loaded_ = true;
-            changed_.notify_all();
             changed_.wait(lock, [this] { return stage_ != stage::waiting; });
             if (stage_ == stage::dropped)
                 return;
         }
-        // The database, then each form family resolved with its fallbacks,
-        // as the first texts measured will need them.
+        // The database (fontconfig loads under it), then each form family
+        // resolved with its fallbacks, as the first texts measured will
+        // need them.
         QFontDatabase().families();
         for (const char* family : {form_font_family, heading_font_family})
             QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
@@ -64,10 +60,7 @@ void form_fonts_preload::finish()
 void form_fonts_preload::application_ready()
 {
     {
-        // Qt's font database starts fontconfig itself when it finds it not
-        // loaded: it would be loaded twice.
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return fontconfig_loaded_; });
+        std::lock_guard<std::mutex> lock(mutex_);
         stage_ = stage::ready;
     }
     changed_.notify_all();

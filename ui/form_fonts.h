@@ -12,13 +12,14 @@
 
 void use_form_fonts();
 
-// Loads, on a thread of its own, what the first form's texts wait for:
-// fontconfig's configuration and font caches while the application object
-// is being made, then Qt's font database and the fallback lists of the form
-// fonts while the first forms are built. Both are kept process-wide, so the
-// GUI thread finds them ready; where it asks first, it waits on the same
-// locks, and nothing is drawn differently. GUI thread only; failures are
-// those of the font libraries, which leave the GUI thread to do the work.
+// Loads, on a thread of its own, what the first form's texts wait for, while
+// the first forms are built: Qt's font database, with fontconfig under it,
+// and the fallback lists of the form fonts. Both are kept process-wide, so
+// the GUI thread finds them ready; where it asks first, it waits on Qt's
+// lock, and nothing is drawn differently. Only Qt loads fontconfig: loaded
+// beside the application object's making, it slowed that more than it saved.
+// GUI thread only; failures are those of the font libraries, which leave the
+// GUI thread to do the work.
 class form_fonts_preload {
 public:
     // Starts the thread. Construct before the application object.
@@ -29,7 +30,7 @@ public:
     form_fonts_preload& operator=(const form_fonts_preload&) = delete;
 
     // The application object exists and use_form_fonts has run: the thread
-    // may go on to Qt's side. Returns once fontconfig is loaded.
+    // may start.
     void application_ready();
     // Waits for the thread. Call before the application object goes.
     void finish();
@@ -40,6 +41,5 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     stage stage_ = stage::waiting;
-    bool fontconfig_loaded_ = false;
     std::thread thread_;
 };
