@@ -95,8 +95,7 @@ int run_manager(form_fonts_preload* fonts)
 
 int run_manager(int& argc, char** argv)
 {
-    // Its thread waits for the application object; finished before that
-    // object goes.
+    // Finished before the application object goes.
     form_fonts_preload fonts;
     QApplication application(argc, argv);
     // The desktop entry, the icon in the theme and, on Wayland, the app id.

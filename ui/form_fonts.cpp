@@ -22,24 +22,6 @@ void use_form_fonts()
     QApplication::setFont(QFont(form_font, 9));
 }
 
-form_fonts_preload::form_fonts_preload()
-{
-    thread_ = std::thread([this] {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stage_ != stage::waiting; });
-            if (stage_ == stage::dropped)
-                return;
-        }
-        // The database (fontconfig loads under it), then each form family
-        // resolved with its fallbacks, as the first texts measured will
-        // need them.
-        QFontDatabase().families();
-        for (const char* family : {form_font_family, heading_font_family})
-            QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
-    });
-}
-
 form_fonts_preload::~form_fonts_preload()
 {
     finish();
@@ -47,21 +29,22 @@ form_fonts_preload::~form_fonts_preload()
 
 void form_fonts_preload::finish()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stage_ == stage::waiting)
-            stage_ = stage::dropped;
-    }
-    changed_.notify_all();
     if (thread_.joinable())
         thread_.join();
 }
 
 void form_fonts_preload::application_ready()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stage_ = stage::ready;
-    }
-    changed_.notify_all();
+    if (thread_.joinable())
+        return;
+    // Made now rather than woken now: a woken thread may be run on the
+    // waker's processor first, and hold back the window's building.
+    thread_ = std::thread([] {
+        // The database (fontconfig loads under it), then each form family
+        // resolved with its fallbacks, as the first texts measured will
+        // need them.
+        QFontDatabase().families();
+        for (const char* family : {form_font_family, heading_font_family})
+            QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
+    });
 }

@@ -6,8 +6,6 @@
 // geometries whatever the desktop's default size. Call once, after the
 // application object exists and before any form is built.
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 void use_form_fonts();
@@ -22,24 +20,19 @@ void use_form_fonts();
 // GUI thread to do the work.
 class form_fonts_preload {
 public:
-    // Starts the thread. Construct before the application object.
-    form_fonts_preload();
+    form_fonts_preload() = default;
     // Waits for the thread, as finish does.
     ~form_fonts_preload();
     form_fonts_preload(const form_fonts_preload&) = delete;
     form_fonts_preload& operator=(const form_fonts_preload&) = delete;
 
-    // The application object exists and use_form_fonts has run: the thread
-    // may start.
+    // The application object exists and use_form_fonts has run: starts the
+    // thread (once).
     void application_ready();
-    // Waits for the thread. Call before the application object goes.
+    // Waits for the thread, when it was started. Call before the application
+    // object goes.
     void finish();
 
 private:
-    enum class stage { waiting, ready, dropped };
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    stage stage_ = stage::waiting;
     std::thread thread_;
 };
