@@ -2,10 +2,12 @@
 // window shown (offscreen), with 100 registered sites and a download server
 // that holds the module catalogue back for 5 s. The anchor is a bare Qt
 // program that shows one empty window, started the same way in the same
-// run; the two alternate, run by run. Prints the median and worst of each
-// and the ratio of the medians (the goal: at most 1.5).
+// run; the two alternate, run by run. Prints the median and worst of each,
+// the ratio of the medians, and the median of the ratios run by run, which
+// holds when the machine's speed drifts during the run (the goal: at most
+// 1.5).
 //
-// usage: bench_startup [runs (default 7)]
+// usage: bench_startup [runs (default 15)]
 
 #include "app/config_keys.h"
 #include "app/data_root.h"
@@ -144,7 +146,7 @@ double time_to_shown(const char* program)
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
@@ -164,7 +166,7 @@ int main(int argc, char** argv)
     slow_catalogue catalogue;
     setenv("VELQUIN_DOWNLOAD_URL", catalogue.url().c_str(), 1);
 
-    std::vector<double> bare, manager;
+    std::vector<double> bare, manager, ratios;
     for (int run = 0; run < runs; ++run) {
         const double bare_ms = time_to_shown(BENCH_STARTUP_BARE);
         const double manager_ms = time_to_shown(BENCH_STARTUP_MANAGER);
@@ -174,12 +176,13 @@ int main(int argc, char** argv)
         }
         bare.push_back(bare_ms);
         manager.push_back(manager_ms);
+        ratios.push_back(manager_ms / bare_ms);
     }
     std::printf("%d runs, %d sites, catalogue held back %d ms (ms: median, worst)\n", runs, site_count,
                 catalogue_delay_ms);
     report("bare Qt window shown", bare);
     report("main window shown", manager);
-    std::printf("ratio of medians (main window / bare window): %.2f (goal <= 1.5)\n",
-                bench::median(manager) / bench::median(bare));
+    std::printf("ratio of medians (main window / bare window): %.2f\n", bench::median(manager) / bench::median(bare));
+    std::printf("median of the run-by-run ratios: %.2f (goal <= 1.5)\n", bench::median(ratios));
     return 0;
 }
