@@ -2,9 +2,9 @@
 // The transfer module: the code that needs TLS, libzip and an HTTP server
 // (and through them libssl, libcrypto and libzip), in a shared object of its
 // own, libvelquin_transfer.so, loaded on first use. A program that links
-// tarn then starts without those libraries; the manager's window comes up
-// before any of them is loaded, and the first download loads them on its
-// worker.
+// tarn then starts without those libraries: the manager loads them on a
+// worker, for its first download or, when installed, on the thread that
+// starts serving its own download tree.
 //
 // The module is looked for where the loader looks for the program's own
 // libraries: by the program's run path, the build tree's module directory in
