@@ -7,7 +7,11 @@
 // holds when the machine's speed drifts during the run (the goal: at most
 // 1.5).
 //
-// usage: bench_startup [runs (default 15)]
+// Other builds of the manager given after the number of runs are timed in
+// the same alternation, each against the same bare runs, to compare
+// changes on a machine whose speed drifts.
+//
+// usage: bench_startup [runs (default 15)] [other manager program...]
 
 #include "app/config_keys.h"
 #include "app/data_root.h"
@@ -166,23 +170,38 @@ int main(int argc, char** argv)
     slow_catalogue catalogue;
     setenv("VELQUIN_DOWNLOAD_URL", catalogue.url().c_str(), 1);
 
-    std::vector<double> bare, manager, ratios;
+    std::vector<const char*> programs{BENCH_STARTUP_MANAGER};
+    for (int arg = 2; arg < argc; ++arg)
+        programs.push_back(argv[arg]);
+    std::vector<double> bare;
+    std::vector<std::vector<double>> shown(programs.size()), ratios(programs.size());
     for (int run = 0; run < runs; ++run) {
         const double bare_ms = time_to_shown(BENCH_STARTUP_BARE);
-        const double manager_ms = time_to_shown(BENCH_STARTUP_MANAGER);
-        if (bare_ms < 0 || manager_ms < 0) {
-            std::fprintf(stderr, "bench_startup: a program never showed its window\n");
+        if (bare_ms < 0) {
+            std::fprintf(stderr, "bench_startup: the bare window never showed\n");
             return 1;
         }
         bare.push_back(bare_ms);
-        manager.push_back(manager_ms);
-        ratios.push_back(manager_ms / bare_ms);
+        for (std::size_t program = 0; program < programs.size(); ++program) {
+            const double ms = time_to_shown(programs[program]);
+            if (ms < 0) {
+                std::fprintf(stderr, "bench_startup: %s never showed its window\n", programs[program]);
+                return 1;
+            }
+            shown[program].push_back(ms);
+            ratios[program].push_back(ms / bare_ms);
+        }
     }
     std::printf("%d runs, %d sites, catalogue held back %d ms (ms: median, worst)\n", runs, site_count,
                 catalogue_delay_ms);
     report("bare Qt window shown", bare);
-    report("main window shown", manager);
-    std::printf("ratio of medians (main window / bare window): %.2f\n", bench::median(manager) / bench::median(bare));
-    std::printf("median of the run-by-run ratios: %.2f (goal <= 1.5)\n", bench::median(ratios));
+    for (std::size_t program = 0; program < programs.size(); ++program) {
+        if (program > 0)
+            std::printf("%s\n", programs[program]);
+        report("main window shown", shown[program]);
+        std::printf("ratio of medians (main window / bare window): %.2f\n",
+                    bench::median(shown[program]) / bench::median(bare));
+        std::printf("median of the run-by-run ratios: %.2f (goal <= 1.5)\n", bench::median(ratios[program]));
+    }
     return 0;
 }

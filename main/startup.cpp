@@ -95,7 +95,8 @@ int run_manager(form_fonts_preload* fonts)
 
 int run_manager(int& argc, char** argv)
 {
-    // Finished before the application object goes.
+    // Made first, so that fontconfig loads while the application object is
+    // made; finished before that object goes.
     form_fonts_preload fonts;
     QApplication application(argc, argv);
     // The desktop entry, the icon in the theme and, on Wayland, the app id.

@@ -1,10 +1,14 @@
 #include "ui/form_fonts.h"
 
+#include "tarn/processor.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QString>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -22,29 +26,53 @@ void use_form_fonts()
     QApplication::setFont(QFont(form_font, 9));
 }
 
+form_fonts_preload::form_fonts_preload()
+{
+    const int gui_processor = tarn::current_processor();
+    thread_ = std::thread([this, gui_processor] {
+        // Started on the GUI thread's processor, it would take turns with
+        // the application object's making there while another one idles.
+        tarn::leave_processor(gui_processor);
+        // Qt loads fontconfig the same way when it finds it not loaded yet
+        // (the first widget asks); either load is kept, so nobody waits for
+        // this one.
+        FcInit();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return stage_ != stage::waiting; });
+            if (stage_ == stage::dropped)
+                return;
+        }
+        // The database, then each form family resolved with its fallbacks,
+        // as the first texts measured will need them.
+        QFontDatabase().families();
+        for (const char* family : {form_font_family, heading_font_family})
+            QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
+    });
+}
+
 form_fonts_preload::~form_fonts_preload()
 {
     finish();
 }
 
-void form_fonts_preload::finish()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
-
 void form_fonts_preload::application_ready()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stage_ = stage::ready;
+    }
+    changed_.notify_all();
+}
+
+void form_fonts_preload::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stage_ == stage::waiting)
+            stage_ = stage::dropped;
+    }
+    changed_.notify_all();
     if (thread_.joinable())
-        return;
-    // Made now rather than woken now: a woken thread may be run on the
-    // waker's processor first, and hold back the window's building.
-    thread_ = std::thread([] {
-        // The database (fontconfig loads under it), then each form family
-        // resolved with its fallbacks, as the first texts measured will
-        // need them.
-        QFontDatabase().families();
-        for (const char* family : {form_font_family, heading_font_family})
-            QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
-    });
+        thread_.join();
 }

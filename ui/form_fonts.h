@@ -6,33 +6,41 @@
 // geometries whatever the desktop's default size. Call once, after the
 // application object exists and before any form is built.
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 void use_form_fonts();
 
-// Loads, on a thread of its own, what the first form's texts wait for, while
-// the first forms are built: Qt's font database, with fontconfig under it,
-// and the fallback lists of the form fonts. Both are kept process-wide, so
-// the GUI thread finds them ready; where it asks first, it waits on Qt's
-// lock, and nothing is drawn differently. Only Qt loads fontconfig: loaded
-// beside the application object's making, it slowed that more than it saved.
-// GUI thread only; failures are those of the font libraries, which leave the
-// GUI thread to do the work.
+// Loads, on a thread of its own on another processor, what the first
+// form's texts wait for: fontconfig's configuration and font caches while
+// the application object is made, then Qt's font database and the
+// fallback lists of the form fonts while the first forms are built. All
+// are kept process-wide, so the GUI thread finds them ready; where it asks
+// first, it waits on the libraries' own locks, and nothing is drawn
+// differently. GUI thread only; failures are those of the font libraries,
+// which leave the GUI thread to do the work.
 class form_fonts_preload {
 public:
-    form_fonts_preload() = default;
+    // Starts the thread. Construct before the application object.
+    form_fonts_preload();
     // Waits for the thread, as finish does.
     ~form_fonts_preload();
     form_fonts_preload(const form_fonts_preload&) = delete;
     form_fonts_preload& operator=(const form_fonts_preload&) = delete;
 
-    // The application object exists and use_form_fonts has run: starts the
-    // thread (once).
+    // The application object exists and use_form_fonts has run: the thread
+    // may go on to Qt's side. Never waits.
     void application_ready();
-    // Waits for the thread, when it was started. Call before the application
-    // object goes.
+    // Waits for the thread; without application_ready, it ends after
+    // fontconfig. Call before the application object goes.
     void finish();
 
 private:
+    enum class stage { waiting, ready, dropped };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    stage stage_ = stage::waiting;
     std::thread thread_;
 };
