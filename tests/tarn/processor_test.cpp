@@ -29,12 +29,18 @@ TEST(processor, a_thread_leaves_its_processor_and_keeps_every_processor_it_had)
         const cpu_set_t before = affinity();
         if (CPU_COUNT(&before) < 2)
             GTEST_SKIP() << "one processor only";
-        const int here = tarn::current_processor();
-        ASSERT_GE(here, 0);
-        ASSERT_TRUE(tarn::leave_processor(here));
-        EXPECT_NE(tarn::current_processor(), here);
-        const cpu_set_t after = affinity();
-        EXPECT_TRUE(CPU_EQUAL(&before, &after));
+        // Free to go anywhere again, the thread may be moved back by a busy
+        // scheduler before it looks; one look that finds it gone is enough.
+        bool left = false;
+        for (int attempt = 0; attempt < 5 && !left; ++attempt) {
+            const int here = tarn::current_processor();
+            ASSERT_GE(here, 0);
+            ASSERT_TRUE(tarn::leave_processor(here));
+            left = tarn::current_processor() != here;
+            const cpu_set_t after = affinity();
+            EXPECT_TRUE(CPU_EQUAL(&before, &after));
+        }
+        EXPECT_TRUE(left);
     });
 }
 
