@@ -11,8 +11,9 @@ int current_processor();
 
 // Moves the calling thread off `processor` to another one the process may
 // use, then allows it every processor it had again (the scheduler leaves
-// it where it went). False, and the thread stays, when there is no other
-// processor to go to or the system refuses.
+// it where it went; should the system refuse that, it keeps to the
+// others). False, and the thread stays, when there is no other processor
+// to go to or the system refuses the move.
 bool leave_processor(int processor);
 
 } // namespace tarn

@@ -33,9 +33,10 @@ form_fonts_preload::form_fonts_preload()
         // Started on the GUI thread's processor, it would take turns with
         // the application object's making there while another one idles.
         tarn::leave_processor(gui_processor);
-        // Qt loads fontconfig the same way when it finds it not loaded yet
-        // (the first widget asks); either load is kept, so nobody waits for
-        // this one.
+        // Nobody waits for this load. A thread that asked fontconfig before
+        // it ends would load the configuration again, and fontconfig would
+        // keep whichever load ended first; the GUI thread's first call comes
+        // well after this one has ended.
         FcInit();
         {
             std::unique_lock<std::mutex> lock(mutex_);

@@ -17,8 +17,7 @@ void use_form_fonts();
 // the application object is made, then Qt's font database and the
 // fallback lists of the form fonts while the first forms are built. All
 // are kept process-wide, so the GUI thread finds them ready; where it asks
-// first, it waits on the libraries' own locks, and nothing is drawn
-// differently. GUI thread only; failures are those of the font libraries,
+// Qt first, it waits on Qt's lock, and nothing is drawn differently. GUI thread only; failures are those of the font libraries,
 // which leave the GUI thread to do the work.
 class form_fonts_preload {
 public:
