@@ -18,6 +18,9 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,53 +32,80 @@ void show_startup_failure(const QString& content, const QString& description)
     box.run(dialog_messagebox::error, QStringLiteral("提示"), content, description, QString(), QStringLiteral("确认"));
 }
 
-} // namespace
-
-int run_manager(form_fonts_preload* fonts)
+// Qt's conversions that go by the locale (local 8-bit text, text streams
+// without a codec of their own) then take UTF-8. Set before the site
+// registry reads any path.
+void use_utf8_locale()
 {
-    // Qt's conversions that go by the locale (local 8-bit text, text streams
-    // without a codec of their own) then take UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-    use_form_fonts();
-    if (fonts)
-        fonts->application_ready();
+}
 
+// The data root, its lock and the site registry with its monitor. None of
+// them needs the application object, so the program reads them while that
+// object is made.
+struct data_read {
+    std::unique_ptr<instance_lock> lock;
+    bool registry_opened = false;
+    bool sites_loaded = false;
+};
+
+data_read read_data()
+{
+    data_read read;
     // A failure here shows up as the failure of a later step.
     const std::string root = data_root();
     tarn::create_dirs(root + "/core");
     tarn::create_dirs(root + "/site");
 
     // One manager per data root: a second start shows the first one instead.
-    const instance_lock lock(root);
-    if (lock.result() == instance_lock::outcome::held_elsewhere) {
+    read.lock = std::make_unique<instance_lock>(root);
+    if (read.lock->result() == instance_lock::outcome::held_elsewhere)
+        return read;
+    read.registry_opened = open_registry_database();
+    read.sites_loaded = read.registry_opened && website_manager::instance()->load();
+    return read;
+}
+
+int run_manager(form_fonts_preload* fonts, std::future<data_read> reading)
+{
+    use_form_fonts();
+    if (fonts)
+        fonts->application_ready();
+
+    local_download_server offline;
+    // Built while the data may still be loading (and, with a preload,
+    // fontconfig before them); shown only once they are in, and gone before
+    // a failure is told.
+    std::optional<ui_main> window;
+    window.emplace();
+    const data_read data = reading.get();
+    if (data.lock->result() == instance_lock::outcome::held_elsewhere) {
         request_raise(data_root_path(), 3000);
         return 0;
     }
 
     // An installed manager brings its download tree; it is served until the
     // manager is gone.
-    local_download_server offline;
     offline.start(QCoreApplication::applicationDirPath().toStdString());
 
-    if (!open_registry_database()) {
-        show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
-                             QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
-        return -1;
-    }
-
     website_manager* manager = website_manager::instance();
-    if (!manager->load()) {
+    if (!data.sites_loaded) {
+        window.reset();
+        if (!data.registry_opened) {
+            show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
+                                 QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
+            return -1;
+        }
         show_startup_failure(QStringLiteral("初始化网站列表信息失败"), QString::fromStdString(manager->last_error()));
         return -2;
     }
 
-    ui_main window;
-    window.show();
-    tarn::qt::register_object("ui_main", &window);
+    window->show();
+    tarn::qt::register_object("ui_main", &*window);
     const raise_listener raise_requests(data_root_path(), [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
     });
     QApplication::exec();
 
@@ -93,15 +123,26 @@ int run_manager(form_fonts_preload* fonts)
     return 0;
 }
 
+} // namespace
+
+int run_manager(form_fonts_preload* fonts)
+{
+    use_utf8_locale();
+    return run_manager(fonts, std::async(std::launch::deferred, read_data));
+}
+
 int run_manager(int& argc, char** argv)
 {
-    // Made first, so that fontconfig loads while the application object is
-    // made; finished before that object goes.
-    form_fonts_preload fonts;
+    use_utf8_locale();
+    // Made first, so that fontconfig and then the data load while the
+    // application object is made; finished before that object goes.
+    std::packaged_task<data_read()> read(read_data);
+    std::future<data_read> reading = read.get_future();
+    form_fonts_preload fonts([&read] { read(); });
     QApplication application(argc, argv);
     // The desktop entry, the icon in the theme and, on Wayland, the app id.
     QGuiApplication::setDesktopFileName(QStringLiteral("velquin"));
-    const int code = run_manager(&fonts);
+    const int code = run_manager(&fonts, std::move(reading));
     fonts.finish();
     return code;
 }

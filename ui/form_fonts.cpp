@@ -26,18 +26,21 @@ void use_form_fonts()
     QApplication::setFont(QFont(form_font, 9));
 }
 
-form_fonts_preload::form_fonts_preload()
+form_fonts_preload::form_fonts_preload(std::function<void()> meanwhile)
 {
     const int gui_processor = tarn::current_processor();
-    thread_ = std::thread([this, gui_processor] {
+    thread_ = std::thread([this, gui_processor, meanwhile = std::move(meanwhile)] {
         // Started on the GUI thread's processor, it would take turns with
         // the application object's making there while another one idles.
         tarn::leave_processor(gui_processor);
-        // Nobody waits for this load. A thread that asked fontconfig before
-        // it ends would load the configuration again, and fontconfig would
-        // keep whichever load ended first; the GUI thread's first call comes
-        // well after this one has ended.
+        // A thread that asked fontconfig before this load ends would load
+        // the configuration again, and fontconfig would keep whichever load
+        // ended first. Building the forms asks for no font; their first
+        // text is laid out when the main window is first shown, and
+        // start-up shows it only after `meanwhile` has ended.
         FcInit();
+        if (meanwhile)
+            meanwhile();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return stage_ != stage::waiting; });

@@ -7,6 +7,7 @@
 // application object exists and before any form is built.
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,12 +18,17 @@ void use_form_fonts();
 // the application object is made, then Qt's font database and the
 // fallback lists of the form fonts while the first forms are built. All
 // are kept process-wide, so the GUI thread finds them ready; where it asks
-// Qt first, it waits on Qt's lock, and nothing is drawn differently. GUI thread only; failures are those of the font libraries,
-// which leave the GUI thread to do the work.
+// Qt first, it waits on Qt's lock, and nothing is drawn differently.
+// Other start-up work that needs neither the GUI thread nor the
+// application object may run on the thread in between. GUI thread only;
+// failures are those of the font libraries, which leave the GUI thread to
+// do the work.
 class form_fonts_preload {
 public:
-    // Starts the thread. Construct before the application object.
-    form_fonts_preload();
+    // Starts the thread. `meanwhile`, if set, runs on it once fontconfig is
+    // loaded, whatever happens to the application: whoever waits for its
+    // end finds fontconfig loaded. Construct before the application object.
+    explicit form_fonts_preload(std::function<void()> meanwhile = nullptr);
     // Waits for the thread, as finish does.
     ~form_fonts_preload();
     form_fonts_preload(const form_fonts_preload&) = delete;
@@ -32,7 +38,7 @@ public:
     // may go on to Qt's side. Never waits.
     void application_ready();
     // Waits for the thread; without application_ready, it ends after
-    // fontconfig. Call before the application object goes.
+    // fontconfig and `meanwhile`. Call before the application object goes.
     void finish();
 
 private:

@@ -61,8 +61,6 @@ ui_main::ui_main()
 
     build_navigation();
     create_pages();
-
-    console_page->refresh();
 }
 
 ui_main::~ui_main()
@@ -129,6 +127,15 @@ void ui_main::build_next_page()
             return;
         }
     }
+}
+
+void ui_main::setVisible(bool visible)
+{
+    if (visible && !dashboard_filled) {
+        dashboard_filled = true;
+        console_page->refresh();
+    }
+    tarn::qt::Widget<QWidget>::setVisible(visible);
 }
 
 void ui_main::paintEvent(QPaintEvent* event)

@@ -4,6 +4,10 @@
 // in the named-object registry under "ui_main" and centre on it. GUI thread
 // only.
 //
+// The dashboard shows its numbers from the moment the window is first
+// shown, so the site registry may still be loading while the window is
+// built.
+//
 // Only the dashboard, the page shown first, is built with the window: the
 // other pages are built when their entry is first chosen or, once the window
 // has been painted, from the event loop one per turn, so that none holds
@@ -43,6 +47,9 @@ public:
     setting* setting_page;
     about* about_page;
 
+    // The first show fills the dashboard in first.
+    void setVisible(bool visible) override;
+
 protected:
     // The first paint starts building the pages not built yet.
     void paintEvent(QPaintEvent* event) override;
@@ -63,5 +70,6 @@ private:
     void build_next_page();
 
     Ui::ui_main* ui;
+    bool dashboard_filled = false;
     bool pages_scheduled = false;
 };

@@ -31,6 +31,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,19 +124,27 @@ TEST_F(main_window, shows_a_wider_error_count_whole_when_it_arrives)
 }
 
 // The fonts loaded ahead are the ones the forms then draw with; a preload
-// the program drops before its application is ready ends without Qt.
+// the program drops before its application is ready ends without Qt. The
+// work handed to a preload runs once on its thread, dropped or not, and has
+// ended when the preload has.
 TEST_F(main_window, form_fonts_loaded_ahead_are_the_forms_fonts)
 {
+    std::vector<std::thread::id> meanwhile_ran;
+    const auto meanwhile = [&meanwhile_ran] { meanwhile_ran.push_back(std::this_thread::get_id()); };
     const QFont before = QApplication::font();
     {
-        form_fonts_preload dropped;
+        form_fonts_preload dropped(meanwhile);
     }
     EXPECT_EQ(QApplication::font(), before);
+    EXPECT_EQ(meanwhile_ran.size(), 1u);
 
-    form_fonts_preload fonts;
+    form_fonts_preload fonts(meanwhile);
     use_form_fonts();
     fonts.application_ready();
     fonts.finish();
+    ASSERT_EQ(meanwhile_ran.size(), 2u);
+    for (const std::thread::id ran_on : meanwhile_ran)
+        EXPECT_NE(ran_on, std::this_thread::get_id());
     for (const char* family : {"微软雅黑", "黑体"}) {
         const QFont font(QString::fromUtf8(family), 9);
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei")) << family;
@@ -256,22 +265,47 @@ public:
     void refresh() override { ++refreshes; }
 };
 
-TEST_F(main_window, dashboard_refreshes_on_entry_0_and_settings_on_entry_3)
+// What the dashboard double had counted when the window got its Show event.
+class refreshes_at_show : public QObject {
+public:
+    explicit refreshes_at_show(const counting_console& dashboard) : dashboard_(dashboard) {}
+    int seen = -1;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && seen < 0)
+            seen = dashboard_.refreshes;
+        return false;
+    }
+
+private:
+    const counting_console& dashboard_;
+};
+
+// The window is built while start-up may still be loading the registry, so
+// the dashboard is filled in on the first show, before the window appears.
+TEST_F(main_window, dashboard_refreshes_when_first_shown_on_entry_0_and_settings_on_entry_3)
 {
     counting_console dashboard;
     counting_setting settings;
     ui_main window;
     window.console_page = &dashboard;
     window.setting_page = &settings;
+    refreshes_at_show shown(dashboard);
+    window.installEventFilter(&shown);
+    EXPECT_EQ(dashboard.refreshes, 0) << "built without the registry";
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(shown.seen, 1) << "filled in before the window is shown";
+    window.hide();
+    window.show();
+    EXPECT_EQ(dashboard.refreshes, 1) << "only the first show";
 
     struct click_case {
         int entry;
         int dashboard_refreshes;
         int settings_refreshes;
     };
-    const click_case clicks[] = {{1, 0, 0}, {0, 1, 0}, {0, 2, 0}, {3, 2, 1}, {2, 2, 1}, {4, 2, 1}, {3, 2, 2}};
+    const click_case clicks[] = {{1, 1, 0}, {0, 2, 0}, {0, 3, 0}, {3, 3, 1}, {2, 3, 1}, {4, 3, 1}, {3, 3, 2}};
     for (const click_case& c : clicks) {
         QTest::mouseClick(window.menu_items[c.entry], Qt::LeftButton);
         EXPECT_EQ(dashboard.refreshes, c.dashboard_refreshes) << "after entry " << c.entry;
