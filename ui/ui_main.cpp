@@ -133,6 +133,10 @@ void ui_main::setVisible(bool visible)
 {
     if (visible && !dashboard_filled) {
         dashboard_filled = true;
+        // Polished first, as showing would do, so that the dashboard's first
+        // layout measures its texts in the style sheets' fonts, not in the
+        // fonts they replace.
+        ensurePolished();
         console_page->refresh();
     }
     tarn::qt::Widget<QWidget>::setVisible(visible);
