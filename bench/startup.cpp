@@ -2,10 +2,10 @@
 // window shown (offscreen), with 100 registered sites and a download server
 // that holds the module catalogue back for 5 s. The anchor is a bare Qt
 // program that shows one empty window, started the same way in the same
-// run; the two alternate, run by run. Prints the median and worst of each,
-// the ratio of the medians, and the median of the ratios run by run, which
-// holds when the machine's speed drifts during the run (the goal: at most
-// 1.5).
+// run; the two alternate, and each run starts with the other one. Prints
+// the median and worst of each, the ratio of the medians, and the median of
+// the ratios run by run, which holds when the machine's speed drifts during
+// the run (the goal: at most 1.5).
 //
 // Other builds of the manager given after the number of runs are timed in
 // the same alternation, each against the same bare runs, to compare
@@ -175,21 +175,25 @@ int main(int argc, char** argv)
         programs.push_back(argv[arg]);
     std::vector<double> bare;
     std::vector<std::vector<double>> shown(programs.size()), ratios(programs.size());
+    // Each run starts with the next program in turn: a start that follows
+    // another one directly can differ by milliseconds from one that follows
+    // a different program, on this kind of machine.
+    const std::size_t count = programs.size() + 1;
     for (int run = 0; run < runs; ++run) {
-        const double bare_ms = time_to_shown(BENCH_STARTUP_BARE);
-        if (bare_ms < 0) {
-            std::fprintf(stderr, "bench_startup: the bare window never showed\n");
-            return 1;
-        }
-        bare.push_back(bare_ms);
-        for (std::size_t program = 0; program < programs.size(); ++program) {
-            const double ms = time_to_shown(programs[program]);
-            if (ms < 0) {
-                std::fprintf(stderr, "bench_startup: %s never showed its window\n", programs[program]);
+        std::vector<double> ms(count);
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t which = (static_cast<std::size_t>(run) + step) % count;
+            const char* program = which == 0 ? BENCH_STARTUP_BARE : programs[which - 1];
+            ms[which] = time_to_shown(program);
+            if (ms[which] < 0) {
+                std::fprintf(stderr, "bench_startup: %s never showed its window\n", program);
                 return 1;
             }
-            shown[program].push_back(ms);
-            ratios[program].push_back(ms / bare_ms);
+        }
+        bare.push_back(ms[0]);
+        for (std::size_t program = 0; program < programs.size(); ++program) {
+            shown[program].push_back(ms[program + 1]);
+            ratios[program].push_back(ms[program + 1] / ms[0]);
         }
     }
     std::printf("%d runs, %d sites, catalogue held back %d ms (ms: median, worst)\n", runs, site_count,
