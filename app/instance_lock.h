@@ -4,7 +4,7 @@
 // the holder ends in any way, so a lock left by a killed manager is free
 // again at once. The descriptor is close-on-exec: engines never hold it.
 //
-// Main thread, at start-up before the registry loads.
+// Any one thread, at start-up before the registry loads.
 
 #include <string>
 

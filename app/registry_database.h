@@ -1,7 +1,8 @@
 #pragma once
 // The one connection to the registry database data.db, made on first use and
 // closed when the process ends. The registry's operations use it under the
-// registry's mutex; start-up opens it before anything else runs.
+// registry's mutex; start-up opens it, on whichever thread loads the
+// registry, before any other thread uses it.
 
 #include "tarn/sqlite.h"
 

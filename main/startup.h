@@ -15,7 +15,8 @@ int run_manager(int& argc, char** argv);
 // Everything after the application object exists, up to destroying the main
 // window: 0 after the event loop ended, -1 when data.db cannot be opened, -2
 // when the site registry cannot be loaded (each after its message box was
-// closed). 0 at once, without showing a window or starting a monitor, when another manager
-// holds the data root: that one is asked to raise its window. A preload of
-// the form fonts, if any, is told when the application's fonts are set.
+// closed). 0 at once, without showing a window or starting a monitor, when
+// another manager holds the data root: that one is asked to raise its
+// window. A preload of the form fonts, if any, is told when the
+// application's fonts are set.
 int run_manager(form_fonts_preload* fonts = nullptr);
