@@ -76,8 +76,7 @@ int run_manager(form_fonts_preload* fonts, std::future<data_read> reading)
     // Built while the data may still be loading (and, with a preload,
     // fontconfig before them); shown only once they are in, and gone before
     // a failure is told.
-    std::optional<ui_main> window;
-    window.emplace();
+    std::optional<ui_main> window(std::in_place);
     const data_read data = reading.get();
     if (data.lock->result() == instance_lock::outcome::held_elsewhere) {
         request_raise(data_root_path(), 3000);
