@@ -132,12 +132,18 @@ int run_manager(form_fonts_preload* fonts)
 
 int run_manager(int& argc, char** argv)
 {
-    use_utf8_locale();
     // Made first, so that fontconfig and then the data load while the
-    // application object is made; finished before that object goes.
-    std::packaged_task<data_read()> read(read_data);
+    // application object is made; finished before that object goes. The
+    // data are read once the locale's codec is set.
+    std::promise<void> codec_set;
+    std::packaged_task<data_read()> read([codec = codec_set.get_future()] {
+        codec.wait();
+        return read_data();
+    });
     std::future<data_read> reading = read.get_future();
     form_fonts_preload fonts([&read] { read(); });
+    use_utf8_locale();
+    codec_set.set_value();
     QApplication application(argc, argv);
     // The desktop entry, the icon in the theme and, on Wayland, the app id.
     QGuiApplication::setDesktopFileName(QStringLiteral("velquin"));

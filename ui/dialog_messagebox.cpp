@@ -28,6 +28,7 @@ dialog_messagebox::dialog_messagebox(QWidget* center_on)
 {
     ui->setupUi(this);
     make_frameless(30);
+    use_desktop_icon(windowIcon());
     cast_shadow();
 
     ui->label_desc->setWordWrap(true);

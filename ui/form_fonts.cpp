@@ -1,5 +1,6 @@
 #include "ui/form_fonts.h"
 
+#include "tarn/map_ahead.h"
 #include "tarn/processor.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ form_fonts_preload::form_fonts_preload(std::function<void()> meanwhile)
         // Started on the GUI thread's processor, it would take turns with
         // the application object's making there while another one idles.
         tarn::leave_processor(gui_processor);
+        // Ahead of the GUI thread, which is about to run them for the first
+        // time: building, polishing and laying out the first window.
+        tarn::map_ahead({"libQt5Widgets.so", "libQt5Gui.so", "libharfbuzz.so", "libfreetype.so", "libpng16.so"});
         // A thread that asked fontconfig before this load ends would load
         // the configuration again, and fontconfig would keep whichever load
         // ended first. Building the forms asks for no font; their first

@@ -14,15 +14,15 @@
 void use_form_fonts();
 
 // Loads, on a thread of its own on another processor, what the first
-// form's texts wait for: fontconfig's configuration and font caches while
-// the application object is made, then Qt's font database and the
-// fallback lists of the form fonts while the first forms are built. All
-// are kept process-wide, so the GUI thread finds them ready; where it asks
-// Qt first, it waits on Qt's lock, and nothing is drawn differently.
-// Other start-up work that needs neither the GUI thread nor the
-// application object may run on the thread in between. GUI thread only;
-// failures are those of the font libraries, which leave the GUI thread to
-// do the work.
+// window waits for: the code of the libraries that build and draw it, then
+// fontconfig's configuration and font caches while the application object
+// is made, then Qt's font database and the fallback lists of the form
+// fonts while the first forms are built. All are kept process-wide, so the
+// GUI thread finds them ready; where it asks Qt first, it waits on Qt's
+// lock, and nothing is drawn differently. Other start-up work that needs
+// neither the GUI thread nor the application object may run on the thread
+// in between. GUI thread only; failures are those of the system and the
+// font libraries, which leave the GUI thread to do the work.
 class form_fonts_preload {
 public:
     // Starts the thread. `meanwhile`, if set, runs on it once fontconfig is

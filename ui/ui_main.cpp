@@ -3,6 +3,7 @@
 #include "ui/about.h"
 #include "ui/console.h"
 #include "ui/dialog_messagebox.h"
+#include "ui/forms/form_parts.h"
 #include "ui/forms/ui_ui_main.h"
 #include "ui/menu_button.h"
 #include "ui/module.h"
@@ -147,6 +148,10 @@ void ui_main::paintEvent(QPaintEvent* event)
     tarn::qt::Widget<QWidget>::paintEvent(event);
     if (!pages_scheduled) {
         pages_scheduled = true;
+        // Neither the icon nor the other pages show in the first paint;
+        // reading the icon (the program's first image) and the theme's
+        // folders would hold it up.
+        use_desktop_icon(form_parts::window_icon());
         QTimer::singleShot(0, this, &ui_main::build_next_page);
     }
 }

@@ -97,6 +97,7 @@ website_dialog_ce::~website_dialog_ce()
 void website_dialog_ce::prepare_form()
 {
     make_frameless(30);
+    use_desktop_icon(windowIcon());
     cast_shadow();
 
     ui->tabWidget->tabBar()->hide();

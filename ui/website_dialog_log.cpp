@@ -98,6 +98,7 @@ void website_dialog_log::prepare()
 {
     // The drag band covers the title bar and the tool bar.
     make_frameless(65);
+    use_desktop_icon(windowIcon());
     cast_shadow();
     setWindowTitle(QStringLiteral("日志"));
 

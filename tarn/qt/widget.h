@@ -34,9 +34,12 @@ public:
 
     // The frameless window recipe, applied by the concrete window once its
     // form is built. Steps 1 to 3 (frameless flag, band, translucency where
-    // something composes it), and the icon of the desktop's theme named
-    // after the application's desktop file, the form's own as fallback:
+    // something composes it):
     void make_frameless(std::int32_t band_height);
+    // The window's icon: the one of the desktop's theme named after the
+    // application's desktop file, `own` where the theme has none. Looking
+    // the theme up reads its folders; a window may set it once shown.
+    void use_desktop_icon(const QIcon& own);
     // Step 4: the drop shadow drawn in the form's transparent margin; with
     // no compositor, the plain frame instead (tarn/qt/plain_frame.h).
     void cast_shadow();
@@ -94,9 +97,13 @@ void Widget<T>::make_frameless(std::int32_t band_height)
     drag_height = band_height;
     if (compositing())
         this->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+template <typename T>
+void Widget<T>::use_desktop_icon(const QIcon& own)
+{
     const QString theme_name = QGuiApplication::desktopFileName();
-    if (!theme_name.isEmpty())
-        this->setWindowIcon(QIcon::fromTheme(theme_name, this->windowIcon()));
+    this->setWindowIcon(theme_name.isEmpty() ? own : QIcon::fromTheme(theme_name, own));
 }
 
 template <typename T>

@@ -252,6 +252,16 @@ TEST_F(main_window, builds_the_other_pages_after_it_is_shown_and_keeps_the_page_
     }
 }
 
+TEST_F(main_window, takes_its_icon_once_first_painted)
+{
+    ui_main window;
+    EXPECT_TRUE(window.windowIcon().isNull()) << "no icon read before the window appears";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.windowIcon().isNull(); }, 10000));
+    EXPECT_FALSE(window.windowIcon().pixmap(QSize(32, 32)).isNull());
+}
+
 // Page doubles that count the refreshes the window asks of them.
 class counting_console : public console {
 public:

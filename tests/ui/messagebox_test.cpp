@@ -177,6 +177,7 @@ TEST_F(message_box, is_a_frameless_fixed_box_with_a_shadow)
     EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(box.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(box.drag_height, 30);
+    EXPECT_FALSE(box.windowIcon().isNull());
     EXPECT_EQ(box.minimumSize(), QSize(390, 190));
     EXPECT_EQ(box.maximumSize(), QSize(390, 190));
     auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(box.graphicsEffect());

@@ -20,9 +20,10 @@ namespace form_parts {
 // "微软雅黑" at the application's default size.
 QFont form_font();
 
-// The program's icon, which every form names as its window icon: read once,
-// then shared, since reading it again for each row of a long list made up
-// a large part of the start-up.
+// The program's icon, which the forms of windows name as their window icon
+// (the main window takes it once first painted): read once, then shared,
+// since reading it again for each row of a long list made up a large part
+// of the start-up.
 const QIcon& window_icon();
 
 // A dialog's blue title bar: the title on the left, the close button on the

@@ -2,9 +2,8 @@
 // Form of the dashboard page: the heading and two cards, the number of
 // sites and the number of unseen errors.
 
-#include "ui/forms/form_parts.h"
-
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +33,6 @@ public:
         if (console->objectName().isEmpty())
             console->setObjectName(QString::fromUtf8("console"));
         console->resize(730, 430);
-        console->setWindowIcon(form_parts::window_icon());
         console->setStyleSheet(QString());
 
         label = new QLabel(console);

@@ -3,9 +3,8 @@
 // the white title strip with the notice line and the window buttons, and the
 // page area below it, inside a 5-pixel transparent margin for the shadow.
 
-#include "ui/forms/form_parts.h"
-
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -35,7 +34,6 @@ public:
         ui_main->resize(900, 560);
         ui_main->setMinimumSize(QSize(900, 560));
         ui_main->setMaximumSize(QSize(900, 560));
-        ui_main->setWindowIcon(form_parts::window_icon());
         ui_main->setStyleSheet(QString());
 
         gridLayout = new QGridLayout(ui_main);
