@@ -28,35 +28,35 @@ void use_form_fonts()
 }
 
 form_fonts_preload::form_fonts_preload(std::function<void()> meanwhile)
+    // Started on the GUI thread's processor, it would take turns with the
+    // application object's making there while another one idles.
+    : thread_(tarn::current_processor(), [this, meanwhile = std::move(meanwhile)] { run(meanwhile); })
+{}
+
+void form_fonts_preload::run(const std::function<void()>& meanwhile)
 {
-    const int gui_processor = tarn::current_processor();
-    thread_ = std::thread([this, gui_processor, meanwhile = std::move(meanwhile)] {
-        // Started on the GUI thread's processor, it would take turns with
-        // the application object's making there while another one idles.
-        tarn::leave_processor(gui_processor);
-        // Ahead of the GUI thread, which is about to run them for the first
-        // time: building, polishing and laying out the first window.
-        tarn::map_ahead({"libQt5Widgets.so", "libQt5Gui.so", "libharfbuzz.so", "libfreetype.so", "libpng16.so"});
-        // A thread that asked fontconfig before this load ends would load
-        // the configuration again, and fontconfig would keep whichever load
-        // ended first. Building the forms asks for no font; their first
-        // text is laid out when the main window is first shown, and
-        // start-up shows it only after `meanwhile` has ended.
-        FcInit();
-        if (meanwhile)
-            meanwhile();
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stage_ != stage::waiting; });
-            if (stage_ == stage::dropped)
-                return;
-        }
-        // The database, then each form family resolved with its fallbacks,
-        // as the first texts measured will need them.
-        QFontDatabase().families();
-        for (const char* family : {form_font_family, heading_font_family})
-            QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
-    });
+    // Ahead of the GUI thread, which is about to run them for the first
+    // time: building, polishing and laying out the first window.
+    tarn::map_ahead({"libQt5Widgets.so", "libQt5Gui.so", "libharfbuzz.so", "libfreetype.so", "libpng16.so"});
+    // A thread that asked fontconfig before this load ends would load
+    // the configuration again, and fontconfig would keep whichever load
+    // ended first. Building the forms asks for no font; their first
+    // text is laid out when the main window is first shown, and
+    // start-up shows it only after `meanwhile` has ended.
+    FcInit();
+    if (meanwhile)
+        meanwhile();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return stage_ != stage::waiting; });
+        if (stage_ == stage::dropped)
+            return;
+    }
+    // The database, then each form family resolved with its fallbacks,
+    // as the first texts measured will need them.
+    QFontDatabase().families();
+    for (const char* family : {form_font_family, heading_font_family})
+        QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
 }
 
 form_fonts_preload::~form_fonts_preload()
@@ -81,6 +81,5 @@ void form_fonts_preload::finish()
             stage_ = stage::dropped;
     }
     changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    thread_.join();
 }

@@ -6,10 +6,11 @@
 // geometries whatever the desktop's default size. Call once, after the
 // application object exists and before any form is built.
 
+#include "tarn/processor.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 void use_form_fonts();
 
@@ -44,8 +45,11 @@ public:
 private:
     enum class stage { waiting, ready, dropped };
 
+    void run(const std::function<void()>& meanwhile);
+
     std::mutex mutex_;
     std::condition_variable changed_;
     stage stage_ = stage::waiting;
-    std::thread thread_;
+    // Last: it starts once everything it uses exists.
+    tarn::thread_elsewhere thread_;
 };

@@ -23,28 +23,52 @@ void on_own_thread(Work work)
     std::thread(work).join();
 }
 
-TEST(processor, a_thread_leaves_its_processor_and_keeps_every_processor_it_had)
+// Where the thread started and what it was allowed while it ran.
+struct seen_by_thread {
+    int first_processor = -1;
+    cpu_set_t allowed;
+};
+
+seen_by_thread start_elsewhere_of(int processor)
+{
+    seen_by_thread seen;
+    CPU_ZERO(&seen.allowed);
+    tarn::thread_elsewhere thread(processor, [&seen] {
+        seen.first_processor = tarn::current_processor();
+        seen.allowed = affinity();
+    });
+    thread.join();
+    thread.join();
+    return seen;
+}
+
+TEST(processor, a_thread_starts_off_the_given_processor_and_may_then_use_every_one_its_maker_may)
 {
     on_own_thread([] {
-        const cpu_set_t before = affinity();
-        if (CPU_COUNT(&before) < 2)
+        const cpu_set_t maker = affinity();
+        if (CPU_COUNT(&maker) < 2)
             GTEST_SKIP() << "one processor only";
-        // Free to go anywhere again, the thread may be moved back by a busy
-        // scheduler before it looks; one look that finds it gone is enough.
-        bool left = false;
-        for (int attempt = 0; attempt < 5 && !left; ++attempt) {
-            const int here = tarn::current_processor();
-            ASSERT_GE(here, 0);
-            ASSERT_TRUE(tarn::leave_processor(here));
-            left = tarn::current_processor() != here;
-            const cpu_set_t after = affinity();
-            EXPECT_TRUE(CPU_EQUAL(&before, &after));
+        for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+            if (!CPU_ISSET(processor, &maker))
+                continue;
+            // Free to go anywhere once running, the thread may be moved
+            // back by a busy scheduler before it looks; one look that finds
+            // it elsewhere is enough.
+            bool elsewhere = false;
+            for (int attempt = 0; attempt < 5 && !elsewhere; ++attempt) {
+                const seen_by_thread seen = start_elsewhere_of(processor);
+                ASSERT_GE(seen.first_processor, 0);
+                elsewhere = seen.first_processor != processor;
+                EXPECT_TRUE(CPU_EQUAL(&seen.allowed, &maker)) << processor;
+            }
+            EXPECT_TRUE(elsewhere) << processor;
         }
-        EXPECT_TRUE(left);
+        const cpu_set_t after = affinity();
+        EXPECT_TRUE(CPU_EQUAL(&maker, &after)) << "the maker is not moved";
     });
 }
 
-TEST(processor, nowhere_else_to_go_leaves_the_thread_where_it_is)
+TEST(processor, with_nowhere_else_to_go_the_thread_runs_where_its_maker_may)
 {
     on_own_thread([] {
         const int here = tarn::current_processor();
@@ -53,14 +77,12 @@ TEST(processor, nowhere_else_to_go_leaves_the_thread_where_it_is)
         CPU_ZERO(&only_here);
         CPU_SET(here, &only_here);
         ASSERT_EQ(::sched_setaffinity(0, sizeof only_here, &only_here), 0);
-        EXPECT_FALSE(tarn::leave_processor(here));
-        EXPECT_EQ(tarn::current_processor(), here);
-        const cpu_set_t after = affinity();
-        EXPECT_TRUE(CPU_EQUAL(&only_here, &after));
-
-        // Not a processor this thread may use, or none at all.
-        for (const int processor : {-1, CPU_SETSIZE, here + 1})
-            EXPECT_FALSE(tarn::leave_processor(processor)) << processor;
+        // The maker's only processor, not one it may use, or none at all.
+        for (const int processor : {here, -1, CPU_SETSIZE, here + 1}) {
+            const seen_by_thread seen = start_elsewhere_of(processor);
+            EXPECT_EQ(seen.first_processor, here) << processor;
+            EXPECT_TRUE(CPU_EQUAL(&seen.allowed, &only_here)) << processor;
+        }
     });
 }
 
