@@ -32,7 +32,7 @@ struct thread_elsewhere::state {
     }
 };
 
-thread_elsewhere::thread_elsewhere(int processor, std::function<void()> work) : state_(new state)
+thread_elsewhere::thread_elsewhere(int processor, std::function<void()> work) : state_(std::make_unique<state>())
 {
     state_->work = std::move(work);
     CPU_ZERO(&state_->allowed);

@@ -53,10 +53,15 @@ void form_fonts_preload::run(const std::function<void()>& meanwhile)
             return;
     }
     // The database, then each form family resolved with its fallbacks,
-    // as the first texts measured will need them.
+    // as the first texts measured will need them. Qt keeps fallbacks by
+    // script: those of digits and signs, of Chinese and of Latin texts.
     QFontDatabase().families();
-    for (const char* family : {form_font_family, heading_font_family})
-        QFontMetrics(QFont(QString::fromUtf8(family), 9)).height();
+    for (const char* family : {form_font_family, heading_font_family}) {
+        const QFontMetrics metrics(QFont(QString::fromUtf8(family), 9));
+        metrics.height();
+        for (const char32_t sample : {U'控', U'V'})
+            metrics.inFontUcs4(sample);
+    }
 }
 
 form_fonts_preload::~form_fonts_preload()

@@ -149,8 +149,7 @@ void ui_main::paintEvent(QPaintEvent* event)
     if (!pages_scheduled) {
         pages_scheduled = true;
         // Neither the icon nor the other pages show in the first paint;
-        // reading the icon (the program's first image) and the theme's
-        // folders would hold it up.
+        // reading the icon and the theme's folders would hold it up.
         use_desktop_icon(form_parts::window_icon());
         QTimer::singleShot(0, this, &ui_main::build_next_page);
     }
