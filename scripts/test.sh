@@ -16,4 +16,6 @@ fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 0700 "$XDG_RUNTIME_DIR"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# Tests added by hand without a limit of their own get the discovered
+# cases' 120 s, so that no test can hold the run.
+ctest --output-on-failure --timeout 120 -j "$(nproc)"
