@@ -18,9 +18,7 @@
 #include <QString>
 #include <QTextCodec>
 
-#include <future>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace {
@@ -40,9 +38,8 @@ void use_utf8_locale()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }
 
-// The data root, its lock and the site registry with its monitor. None of
-// them needs the application object, so the program reads them while that
-// object is made.
+// The data root, its lock and the site registry with its monitor, read
+// before the main window is built.
 struct data_read {
     std::unique_ptr<instance_lock> lock;
     bool registry_opened = false;
@@ -66,18 +63,13 @@ data_read read_data()
     return read;
 }
 
-int run_manager(form_fonts_preload* fonts, std::future<data_read> reading)
-{
-    use_form_fonts();
-    if (fonts)
-        fonts->application_ready();
+} // namespace
 
-    local_download_server offline;
-    // Built while the data may still be loading (and, with a preload,
-    // fontconfig before them); shown only once they are in, and gone before
-    // a failure is told.
-    std::optional<ui_main> window(std::in_place);
-    const data_read data = reading.get();
+int run_manager()
+{
+    use_utf8_locale();
+    use_form_fonts();
+    const data_read data = read_data();
     if (data.lock->result() == instance_lock::outcome::held_elsewhere) {
         request_raise(data_root_path(), 3000);
         return 0;
@@ -85,11 +77,11 @@ int run_manager(form_fonts_preload* fonts, std::future<data_read> reading)
 
     // An installed manager brings its download tree; it is served until the
     // manager is gone.
+    local_download_server offline;
     offline.start(QCoreApplication::applicationDirPath().toStdString());
 
     website_manager* manager = website_manager::instance();
     if (!data.sites_loaded) {
-        window.reset();
         if (!data.registry_opened) {
             show_startup_failure(QStringLiteral("初始化必要数据失败(0x01)"),
                                  QStringLiteral("请重新安装或覆盖程序尝试解决该问题"));
@@ -99,12 +91,13 @@ int run_manager(form_fonts_preload* fonts, std::future<data_read> reading)
         return -2;
     }
 
-    window->show();
-    tarn::qt::register_object("ui_main", &*window);
+    ui_main window;
+    window.show();
+    tarn::qt::register_object("ui_main", &window);
     const raise_listener raise_requests(data_root_path(), [&window] {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
     });
     QApplication::exec();
 
@@ -122,32 +115,13 @@ int run_manager(form_fonts_preload* fonts, std::future<data_read> reading)
     return 0;
 }
 
-} // namespace
-
-int run_manager(form_fonts_preload* fonts)
-{
-    use_utf8_locale();
-    return run_manager(fonts, std::async(std::launch::deferred, read_data));
-}
-
 int run_manager(int& argc, char** argv)
 {
-    // Made first, so that fontconfig and then the data load while the
-    // application object is made; finished before that object goes. The
-    // data are read once the locale's codec is set.
-    std::promise<void> codec_set;
-    std::packaged_task<data_read()> read([codec = codec_set.get_future()] {
-        codec.wait();
-        return read_data();
-    });
-    std::future<data_read> reading = read.get_future();
-    form_fonts_preload fonts([&read] { read(); });
+    // Before the application object, which reads the command line by the
+    // locale's codec.
     use_utf8_locale();
-    codec_set.set_value();
     QApplication application(argc, argv);
     // The desktop entry, the icon in the theme and, on Wayland, the app id.
     QGuiApplication::setDesktopFileName(QStringLiteral("velquin"));
-    const int code = run_manager(&fonts, std::move(reading));
-    fonts.finish();
-    return code;
+    return run_manager();
 }

@@ -4,12 +4,8 @@
 // sites are left running when the program ends. An installed program serves
 // its own download tree meanwhile (app/local_download_server.h).
 
-class form_fonts_preload;
-
 // Builds the application from the command line (which the program does not
-// read itself), then runs run_manager(); the data root and the site
-// registry are read on the font preload's thread meanwhile. The exit code
-// of the program.
+// read itself), then runs run_manager(). The exit code of the program.
 int run_manager(int& argc, char** argv);
 
 // Everything after the application object exists, up to destroying the main
@@ -17,6 +13,5 @@ int run_manager(int& argc, char** argv);
 // when the site registry cannot be loaded (each after its message box was
 // closed). 0 at once, without showing a window or starting a monitor, when
 // another manager holds the data root: that one is asked to raise its
-// window. A preload of the form fonts, if any, is told when the
-// application's fonts are set.
-int run_manager(form_fonts_preload* fonts = nullptr);
+// window. GUI thread, with the application object made.
+int run_manager();

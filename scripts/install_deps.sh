@@ -10,7 +10,7 @@ packages=(
   qtbase5-dev
   libsqlite3-dev libcjson-dev libzip-dev
   libboost-dev libssl-dev
-  fonts-wqy-microhei libfontconfig-dev
+  fonts-wqy-microhei
   libcpp-httplib-dev liblua5.4-dev
   libgtest-dev libgmock-dev
   zip unzip

@@ -31,7 +31,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -123,34 +122,19 @@ TEST_F(main_window, shows_a_wider_error_count_whole_when_it_arrives)
     QApplication::setFont(before);
 }
 
-// The fonts loaded ahead are the ones the forms then draw with; a preload
-// the program drops before its application is ready ends without Qt. The
-// work handed to a preload runs once on its thread, dropped or not, and has
-// ended when the preload has.
-TEST_F(main_window, form_fonts_loaded_ahead_are_the_forms_fonts)
+// The forms' Windows fonts are drawn with the installed one, at the forms'
+// 9 points, and are the application's default.
+TEST_F(main_window, form_fonts_are_drawn_with_the_installed_font)
 {
-    std::vector<std::thread::id> meanwhile_ran;
-    const auto meanwhile = [&meanwhile_ran] { meanwhile_ran.push_back(std::this_thread::get_id()); };
     const QFont before = QApplication::font();
-    {
-        form_fonts_preload dropped(meanwhile);
-    }
-    EXPECT_EQ(QApplication::font(), before);
-    EXPECT_EQ(meanwhile_ran.size(), 1u);
-
-    form_fonts_preload fonts(meanwhile);
     use_form_fonts();
-    fonts.application_ready();
-    fonts.finish();
-    ASSERT_EQ(meanwhile_ran.size(), 2u);
-    for (const std::thread::id ran_on : meanwhile_ran)
-        EXPECT_NE(ran_on, std::this_thread::get_id());
     for (const char* family : {"微软雅黑", "黑体"}) {
         const QFont font(QString::fromUtf8(family), 9);
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei")) << family;
         EXPECT_EQ(QFontInfo(font).pointSize(), 9) << family;
     }
     EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(QApplication::font().pointSize(), 9);
     QApplication::setFont(before);
 }
 
