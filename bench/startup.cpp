@@ -1,11 +1,12 @@
 // Times the manager's start-up: from starting the process to its main
-// window shown (offscreen), with 100 registered sites and a download server
-// that holds the module catalogue back for 5 s. The anchor is a bare Qt
-// program that shows one empty window, started the same way in the same
-// run; the two alternate, and each run starts with the other one. Prints
-// the median and worst of each, the ratio of the medians, and the median of
-// the ratios run by run, which holds when the machine's speed drifts during
-// the run (the goal: at most 1.5).
+// window shown, with 100 registered sites and a download server that holds
+// the module catalogue back for 5 s; offscreen, or on the platform
+// QT_QPA_PLATFORM names ("xcb" with DISPLAY set: under that X server). The
+// anchor is a bare Qt program that shows one empty window, started the same
+// way in the same run; the two alternate, and each run starts with the
+// other one. Prints the median and worst of each, the ratio of the medians,
+// and the median of the ratios run by run, which holds when the machine's
+// speed drifts during the run (the goal: at most 1.5).
 //
 // Other builds of the manager given after the number of runs are timed in
 // the same alternation, each against the same bare runs, to compare
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     setenv("HOME", home.path().toUtf8().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const QString runtime = home.path() + "/runtime";
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

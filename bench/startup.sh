@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs the start-up benchmark: the manager's main window against a
-# bare Qt window, offscreen, with 100 sites and a catalogue held back 5 s.
+# bare Qt window, offscreen (QT_QPA_PLATFORM=xcb with DISPLAY: under that X
+# server), with 100 sites and a catalogue held back 5 s.
 # usage: bench/startup.sh [runs] [other manager builds...]   (BUILD_DIR defaults to build)
 set -e
 cd "$(dirname "$0")/.."
