@@ -1,5 +1,6 @@
 #include "app/console_error_count.h"
 
+#include "engine/contract.h"
 #include "tarn/sqlite.h"
 #include "tarn/strings.h"
 
@@ -21,7 +22,10 @@ int count_unseen_errors(const std::string& database_path)
     tarn::sqlite db;
     std::vector<tarn::sqlite::row> rows;
     if (!db.open_read_only(database_path, busy_timeout_ms)
-        || !db.query("SELECT COUNT(*) FROM log WHERE type = 3 AND flag = 0", rows) || rows.size() != 1)
+        || !db.query("SELECT COUNT(*) FROM log WHERE type = "
+                         + std::to_string(static_cast<int>(engine::log_type::error)) + " AND flag = 0",
+                     rows)
+        || rows.size() != 1)
         return 0;
     return tarn::to_int(rows.front()["COUNT(*)"]);
 }

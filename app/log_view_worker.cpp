@@ -1,5 +1,6 @@
 #include "app/log_view_worker.h"
 
+#include "engine/contract.h"
 #include "tarn/sqlite.h"
 #include "tarn/strings.h"
 
@@ -10,10 +11,6 @@ namespace {
 // The engine holds its write lock only for the moment of an insertion; the
 // viewer waits that long rather than show nothing or leave entries unmarked.
 const char* const busy_timeout = "PRAGMA busy_timeout = 1000";
-
-// Range queries go by the time; without an index every one of them reads the
-// whole table. An index changes nothing the engine reads or writes.
-const char* const time_index = "CREATE INDEX IF NOT EXISTS log_create_at ON log (create_at)";
 
 std::vector<log_view_entry> entries_of(std::vector<tarn::sqlite::row>& rows)
 {
@@ -97,7 +94,7 @@ std::vector<log_view_entry> log_view_worker::answer(const log_view_request& requ
     // Tried until it succeeds: a log without its table yet fails now and may
     // have it later.
     if (!c.indexed)
-        c.indexed = c.db.exec(time_index);
+        c.indexed = c.db.exec(engine::log_time_index);
 
     std::string sql;
     if (request.kind == log_view_request::poll) {

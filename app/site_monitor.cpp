@@ -6,6 +6,7 @@
 
 #include "app/config_keys.h"
 #include "app/process_index.h"
+#include "engine/contract.h"
 #include "tarn/json.h"
 #include "tarn/strings.h"
 
@@ -16,7 +17,7 @@ namespace {
 bool engine_says_started(const tarn::json& info)
 {
     const auto& members = info.members();
-    const auto started = members.find("started");
+    const auto started = members.find(engine::runtime_started_key);
     return started != members.end() && started->second->is_bool() && started->second->as_bool();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/config_keys.h"
 #include "app/data_root.h"
+#include "engine/contract.h"
 #include "tarn/buffer.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
@@ -76,7 +77,7 @@ std::string website::exe_path() const
 
 std::string website::runtime_path() const
 {
-    return config_dir() + "/.velquin_runtime";
+    return config_dir() + "/" + engine::runtime_file_name;
 }
 
 QString website::site_dir()
@@ -129,7 +130,8 @@ std::string website::log_db_path()
     // With logging off the directory is empty and "/log.db" would be a file
     // at the file system's root.
     const QString dir = log_dir();
-    return dir.isEmpty() ? std::string() : tarn::utf8_to_local(dir.toUtf8().toStdString()) + "/log.db";
+    return dir.isEmpty() ? std::string()
+                         : tarn::utf8_to_local(dir.toUtf8().toStdString()) + "/" + engine::log_database_name;
 }
 
 website::log_connection website::log_db()

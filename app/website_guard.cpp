@@ -5,6 +5,7 @@
 
 #include "app/engine_log.h"
 #include "app/port_holder.h"
+#include "engine/contract.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
 
@@ -17,8 +18,6 @@ namespace entity {
 
 namespace {
 
-constexpr int log_type_error = 3;
-
 // The newest ERROR entry of a log database and when it was written; empty
 // text when there is none or the database cannot be read.
 engine_line newest_error_entry(const std::string& path)
@@ -29,8 +28,8 @@ engine_line newest_error_entry(const std::string& path)
     tarn::sqlite db;
     std::vector<tarn::sqlite::row> rows;
     if (!db.open_read_only(path, 200)
-        || !db.query("SELECT content, create_at FROM log WHERE type = " + std::to_string(log_type_error)
-                         + " ORDER BY id DESC LIMIT 1",
+        || !db.query("SELECT content, create_at FROM log WHERE type = "
+                         + std::to_string(static_cast<int>(engine::log_type::error)) + " ORDER BY id DESC LIMIT 1",
                      rows)
         || rows.empty())
         return entry;

@@ -7,6 +7,7 @@
 #include "app/engine_log.h"
 #include "app/port_holder.h"
 #include "app/process_index.h"
+#include "engine/contract.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"
@@ -96,8 +97,8 @@ bool website::launch(bool* port_busy)
     if (output < 0)
         output = open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::uint64_t pid = 0;
-    const bool launched =
-        tarn::launch(program, work_dir, {"start2", config_dir() + "/config.ini"}, false, false, nullptr, &pid, output);
+    const bool launched = tarn::launch(program, work_dir, {engine::start_command, config_dir() + "/config.ini"}, false,
+                                       false, nullptr, &pid, output);
     if (output >= 0)
         close(output);
     if (!launched) {

@@ -2,10 +2,10 @@
 
 #include "app/data_root.h"
 #include "app/registry_database.h"
+#include "engine/contract.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
 #include "tests/support/stand_in_engine.h"
-#include "tools/common/log_schema.h"
 
 #include <cstdlib>
 
@@ -31,7 +31,7 @@ bool make_log_database(const std::string& path, int entries)
 {
     const std::string count = std::to_string(entries);
     tarn::sqlite db;
-    return db.open(path) && db.exec(tools::log_table_schema)
+    return db.open(path) && db.exec(engine::log_table_schema)
         && db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + count
                    + ") INSERT INTO log (type, flag, content, create_at) SELECT "
                      "CASE WHEN x % 20 = 0 THEN 3 ELSE CASE x % 5 WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 4 "

@@ -2,6 +2,7 @@
 // config.ini describes until it is terminated, and reports through the
 // runtime file beside config.ini whether the site counts as started.
 
+#include "engine/contract.h"
 #include "engine/http_server.h"
 #include "engine/site_config.h"
 #include "engine/site_log.h"
@@ -19,8 +20,10 @@ namespace {
 // Replaced whole: the manager may read it at any moment.
 void write_runtime_file(const fs::path& config_file, bool started)
 {
-    const fs::path file = config_file.parent_path() / ".velquin_runtime";
-    if (!tools::replace_file(file, std::string("{\"started\": ") + (started ? "true" : "false") + "}"))
+    const fs::path file = config_file.parent_path() / engine::runtime_file_name;
+    const std::string text =
+        std::string("{\"") + engine::runtime_started_key + "\": " + (started ? "true" : "false") + "}";
+    if (!tools::replace_file(file, text))
         std::cerr << "velquin: cannot write " << file << "\n";
 }
 
@@ -39,8 +42,8 @@ int main(int argc, char** argv)
     // thread instead of killing the process half-way through start-up.
     tools::block_stop_signals();
     std::signal(SIGPIPE, SIG_IGN);
-    if (argc != 3 || std::string(argv[1]) != "start2") {
-        std::cerr << "usage: velquin.exe start2 <config.ini>\n";
+    if (argc != 3 || std::string(argv[1]) != engine::start_command) {
+        std::cerr << "usage: velquin.exe " << engine::start_command << " <config.ini>\n";
         return 2;
     }
     const fs::path config_file = fs::absolute(argv[2]);

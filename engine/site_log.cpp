@@ -1,7 +1,5 @@
 #include "engine/site_log.h"
 
-#include "tools/common/log_schema.h"
-
 #include <sqlite3.h>
 
 #include <chrono>
@@ -52,14 +50,14 @@ site_log::site_log(const site_settings& site)
         if (!fs::is_directory(dir_))
             std::cerr << "velquin: cannot create the log directory " << dir_ << "\n";
         else if (site.log_sqlite) {
-            const fs::path file = dir_ / "log.db";
+            const fs::path file = dir_ / log_database_name;
             // WAL with NORMAL sync: a row survives the process being killed,
             // and the manager reads and marks rows while the site runs.
             const bool ready = sqlite3_open(file.c_str(), &db_) == SQLITE_OK
                 && sqlite3_busy_timeout(db_, 5000) == SQLITE_OK
                 && sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)
                     == SQLITE_OK
-                && sqlite3_exec(db_, tools::log_table_schema, nullptr, nullptr, nullptr) == SQLITE_OK
+                && sqlite3_exec(db_, log_table_schema, nullptr, nullptr, nullptr) == SQLITE_OK
                 && sqlite3_prepare_v2(db_, "INSERT INTO log (type, flag, content, create_at) VALUES (?, 0, ?, ?)", -1,
                                       &insert_, nullptr)
                     == SQLITE_OK;

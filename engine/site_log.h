@@ -4,6 +4,7 @@
 // Writing costs the caller a queue push: one writer thread stores the rows
 // in transactions and flushes the text log at least once a second.
 
+#include "engine/contract.h"
 #include "engine/site_config.h"
 
 #include <condition_variable>
@@ -17,9 +18,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace engine {
-
-// The values of the `type` column.
-enum class log_type { success = 1, info = 2, error = 3, warn = 4, debug = 5, lua = 6 };
 
 class site_log {
 public:

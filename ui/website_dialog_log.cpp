@@ -1,6 +1,7 @@
 #include "ui/website_dialog_log.h"
 
 #include "app/website_manager.h"
+#include "engine/contract.h"
 #include "ui/center_over.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_log.h"
@@ -28,22 +29,22 @@ struct type_look {
 // Labels are eight characters each, so the column reads as aligned text.
 type_look look_of(int type)
 {
-    switch (type) {
-    case 1:
+    using engine::log_type;
+    switch (static_cast<log_type>(type)) {
+    case log_type::success:
         return {"[SUCC ] ", "#1d953f"};
-    case 2:
+    case log_type::info:
         return {"[INFO ] ", "#000000"};
-    case 3:
+    case log_type::error:
         return {"[ERROR] ", "#E3170D"};
-    case 4:
+    case log_type::warn:
         return {"[WARN ] ", "#FF8000"};
-    case 5:
+    case log_type::debug:
         return {"[DEBUG] ", "#8A2BE2"};
-    case 6:
+    case log_type::lua:
         return {"[LUA  ] ", "#0000FF"};
-    default:
-        return {"[NONE ] ", "#CCCCCC"};
     }
+    return {"[NONE ] ", "#CCCCCC"};
 }
 
 const char* const time_format = "yyyy-MM-dd HH:mm:ss";
@@ -103,7 +104,13 @@ void website_dialog_log::prepare()
     setWindowTitle(QStringLiteral("日志"));
 
     filter_buttons = {ui->btn_all, ui->btn_error, ui->btn_warn, ui->btn_normal, ui->btn_success, ui->btn_lua};
-    const int types[] = {-1, 3, 4, 2, 1, 6};
+    using engine::log_type;
+    const int types[] = {-1,
+                         static_cast<int>(log_type::error),
+                         static_cast<int>(log_type::warn),
+                         static_cast<int>(log_type::info),
+                         static_cast<int>(log_type::success),
+                         static_cast<int>(log_type::lua)};
     for (std::size_t i = 0; i < filter_buttons.size(); ++i) {
         filter_buttons[i]->setProperty("type", types[i]);
         connect(filter_buttons[i], &QPushButton::clicked, this, &website_dialog_log::_on_set_selected_button);

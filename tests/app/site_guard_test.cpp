@@ -3,11 +3,11 @@
 
 #include "app/engine_log.h"
 #include "app/restart_limit.h"
+#include "engine/contract.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
 #include "tests/app/app_home.h"
 #include "tests/support/port_listener.h"
-#include "tools/common/log_schema.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -220,7 +220,7 @@ TEST_F(site_guard, the_reason_is_the_newest_of_the_engines_last_line_and_its_las
         if (!c.entries.empty()) {
             tarn::sqlite db;
             ASSERT_TRUE(db.open(log_db));
-            ASSERT_TRUE(db.exec(tools::log_table_schema));
+            ASSERT_TRUE(db.exec(engine::log_table_schema));
             for (const auto& [type, content] : c.entries)
                 ASSERT_TRUE(db.exec_bound("INSERT INTO log (type, content, create_at) VALUES (?, ?, ?)",
                                           {std::to_string(type), content, c.create_at}));

@@ -3,8 +3,8 @@
 #include "app/data_root.h"
 #include "app/ini_file.h"
 #include "app/registry_database.h"
+#include "engine/contract.h"
 #include "tarn/file.h"
-#include "tools/common/log_schema.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ log_writer::log_writer(const std::string& dir)
     EXPECT_TRUE(db_.open(dir + "/log.db")) << db_.last_error();
     // The viewer's worker writes the same file meanwhile.
     EXPECT_TRUE(db_.exec("PRAGMA busy_timeout = 5000")) << db_.last_error();
-    EXPECT_TRUE(db_.exec(tools::log_table_schema)) << db_.last_error();
+    EXPECT_TRUE(db_.exec(engine::log_table_schema)) << db_.last_error();
 }
 
 void log_writer::add(const entry& e)

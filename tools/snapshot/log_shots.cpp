@@ -2,9 +2,9 @@
 
 #include "app/config_keys.h"
 #include "app/website_manager.h"
+#include "engine/contract.h"
 #include "tarn/file.h"
 #include "tarn/sqlite.h"
-#include "tools/common/log_schema.h"
 #include "tools/snapshot/save_shot.h"
 #include "ui/console.h"
 #include "ui/website_dialog_log.h"
@@ -57,7 +57,7 @@ int make_logged_site(const QString& name)
                        {config_key::log_sqlite, "1"},
                        {config_key::log_dir, log_dir}});
     tarn::sqlite db;
-    if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString()) || !db.exec(tools::log_table_schema))
+    if (!db.open((log_dir + QStringLiteral("/log.db")).toStdString()) || !db.exec(engine::log_table_schema))
         return 0;
     const QDateTime start = QDateTime::currentDateTime().addSecs(-3 * 3600);
     int n = 0;
