@@ -2,6 +2,7 @@
 
 #include "app/config_keys.h"
 #include "app/data_root.h"
+#include "app/host_names.h"
 #include "app/website_manager.h"
 
 #include <QDir>
@@ -20,16 +21,9 @@ bool has_special_character(const QString& name)
     return special.indexIn(name) >= 0;
 }
 
-// A host name with a top-level label of 2 to 6 letters, or a dotted IPv4
-// address, either with an optional port of up to 5 digits.
 bool is_domain(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^((?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.)+[A-Za-z]{2,6}(:[0-9]{1,5})?$|"
-                       "^((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)"
-                       "(:[0-9]{1,5})?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(text).hasMatch();
+    return is_domain_address(text.toStdString());
 }
 
 QString comma_list(const QStringList& items)

@@ -5,6 +5,8 @@
 #   app/       the core: tarn/ and app/, no Qt Widgets, no tarn/qt/
 #   ui/        the forms: tarn/, tarn/qt/, app/, resources/ and ui/
 #   main/      the start-up: anything of ours
+#   privileged/  the helper run as root: app/ and privileged/ only, no Qt at
+#              all (it links the core's plain part, app_admin)
 # and that neither the foundation nor the core links Qt Widgets.
 #   scripts/check_layers.sh [tree]   (the repository by default)
 # Prints one line per offending include and exits 1 when there is any.
@@ -42,6 +44,7 @@ tier_of() {
     ui/*) tier=ui ;;
     main/*) tier=main ;;
     resources/*) tier=resources ;;
+    privileged/*) tier=privileged ;;
     *) tier= ;;
   esac
 }
@@ -54,6 +57,7 @@ allowed() {
     app:tarn | app:app) return 0 ;;
     ui:tarn | ui:tarn_qt | ui:app | ui:ui | ui:resources) return 0 ;;
     main:*) return 0 ;;
+    privileged:app | privileged:privileged) return 0 ;;
   esac
   return 1
 }
@@ -69,6 +73,10 @@ while IFS= read -r -d '' file; do
     quote="${BASH_REMATCH[1]}"
     header="${BASH_REMATCH[2]}"
     if [ "$quote" = "<" ]; then
+      if [ "$tier" = privileged ] && [[ "$header" == Q* ]]; then
+        fail "$file:$line_no: privileged may not include the Qt header <$header>"
+        continue
+      fi
       # Qt Widgets, by class header or by module path.
       name="${header#QtWidgets/}"
       if [[ "$header" == QtWidgets* ]] || [ -n "${widget_header[$name]:-}" ]; then
@@ -84,9 +92,9 @@ while IFS= read -r -d '' file; do
     [ -n "$included" ] || continue
     allowed "$tier" "$included" || fail "$file:$line_no: $tier may not include \"$header\""
   done < "$file"
-done < <(find tarn app ui main -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
+done < <(find tarn app ui main privileged -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
 
-# What the libraries link, in their build files.
+# What the libraries and the helper link, in their build files.
 for build_file in tarn/CMakeLists.txt app/CMakeLists.txt; do
   [ -f "$build_file" ] || continue
   if grep -n 'Qt5::Widgets\|Qt::Widgets' "$build_file" >/dev/null; then
@@ -95,6 +103,12 @@ for build_file in tarn/CMakeLists.txt app/CMakeLists.txt; do
     done < <(grep -n 'Qt5::Widgets\|Qt::Widgets' "$build_file")
   fi
 done
+
+if [ -f privileged/CMakeLists.txt ] && grep -n 'Qt5::\|Qt::' privileged/CMakeLists.txt >/dev/null; then
+  while IFS=: read -r line_no _; do
+    fail "privileged/CMakeLists.txt:$line_no: privileged may not link Qt"
+  done < <(grep -n 'Qt5::\|Qt::' privileged/CMakeLists.txt)
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "check_layers: $failures include(s) or link(s) cross the tiers" >&2

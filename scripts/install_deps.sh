@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the manager, its tests and tools need.
+# Installs the Debian packages the manager, its tests and tools need
+# (chromium: the test that opens a site over HTTPS in a real browser).
 # Idempotent: only what is missing is installed; sudo is used when not root.
 #   scripts/install_deps.sh [fuzz]
 # "fuzz" adds clang and its libFuzzer runtime (scripts/fuzz.sh).
@@ -17,6 +18,7 @@ packages=(
   clang-format
   libqt5x11extras5-dev qtwayland5 weston
   dpkg-dev file lintian desktop-file-utils appstream
+  libnss3-tools pkexec openssl ca-certificates chromium
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -1,5 +1,6 @@
 // The transfer module's entry (tarn/transfer_module.h): the Asio transport,
-// the libzip unpacker and the download tree server behind one table.
+// the libzip unpacker, the download tree server and the certificate maker
+// behind one table.
 
 #include "tarn/http_transport.h"
 #include "tarn/transfer_backends.h"
@@ -51,8 +52,9 @@ std::unique_ptr<tarn::tree_service> serve_tree(const std::string& root)
     return std::make_unique<served_tree>(std::move(server));
 }
 
-const tarn::transfer_api api{tarn::transfer_api_version, &tarn::make_asio_transport, &tarn::zip_extract_libzip,
-                             &serve_tree};
+const tarn::transfer_api api{tarn::transfer_api_version, &tarn::make_asio_transport,
+                             &tarn::zip_extract_libzip,  &serve_tree,
+                             &tarn::make_authority,      &tarn::issue_certificate};
 
 } // namespace
 

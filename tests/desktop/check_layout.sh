@@ -13,6 +13,16 @@ fail() { echo "layout: $1" >&2; problems=$((problems + 1)); }
 module="$(find "$prefix/lib" -path '*/velquin/libvelquin_transfer.so' -print -quit 2>/dev/null || true)"
 [ -n "$module" ] || fail "no lib/.../velquin/libvelquin_transfer.so"
 
+# The privileged helper and the polkit action that names it.
+[ -x "$prefix/libexec/velquin/velquin-admin" ] || fail "no libexec/velquin/velquin-admin"
+policy="$prefix/share/polkit-1/actions/org.velquin.manager.admin.policy"
+if [ -f "$policy" ]; then
+  grep -q '<allow_active>auth_admin_keep</allow_active>' "$policy" || fail "the polkit action is not auth_admin_keep"
+  grep -q 'exec.path">[^<]*/libexec/velquin/velquin-admin<' "$policy" || fail "the polkit action names no helper"
+else
+  fail "no share/polkit-1/actions/org.velquin.manager.admin.policy"
+fi
+
 desktop="$prefix/share/applications/velquin.desktop"
 if [ -f "$desktop" ]; then
   report="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $report"

@@ -11,12 +11,14 @@ status=0
 # A tree in which every tier includes what it may.
 make_good_tree() {
   local t="$1"
-  mkdir -p "$t/tarn/qt" "$t/app" "$t/ui" "$t/main"
+  mkdir -p "$t/tarn/qt" "$t/app" "$t/ui" "$t/main" "$t/privileged"
   printf '#include "tarn/strings.h"\n#include <QString>\n#include <string>\n' > "$t/tarn/file.cpp"
   printf '#include "tarn/file.h"\n#include "tarn/qt/widget.h"\n#include <QWidget>\n' > "$t/tarn/qt/window.h"
   printf '#include "app/website.h"\n#include "tarn/file.h"\n#include <QObject>\n' > "$t/app/website.cpp"
   printf '#include "app/website.h"\n#include "tarn/qt/window.h"\n#include "ui/form.h"\n#include <QDialog>\n' > "$t/ui/form.cpp"
   printf '#include "app/website.h"\n#include "ui/form.h"\n#include <QApplication>\n' > "$t/main/startup.cpp"
+  printf '#include "app/hosts_block.h"\n#include <string>\n' > "$t/privileged/helper.cpp"
+  printf 'add_executable(helper helper.cpp)\ntarget_link_libraries(helper PRIVATE app_admin)\n' > "$t/privileged/CMakeLists.txt"
   printf 'add_library(tarn STATIC file.cpp)\ntarget_link_libraries(tarn PUBLIC Qt5::Core)\n' > "$t/tarn/CMakeLists.txt"
   printf 'add_library(app_core STATIC website.cpp)\ntarget_link_libraries(app_core PUBLIC tarn Qt5::Core)\n' > "$t/app/CMakeLists.txt"
 }
@@ -44,6 +46,15 @@ bad_case() {
 
 make_good_tree "$work/good"
 expect good 0 "tiers hold"
+
+bad_case privileged_qt privileged/helper.cpp '#include <QString>'
+expect privileged_qt 1 'privileged/helper.cpp:3: privileged may not include the Qt header <QString>'
+
+bad_case privileged_forms privileged/helper.cpp '#include "ui/form.h"'
+expect privileged_forms 1 'privileged/helper.cpp:3: privileged may not include "ui/form.h"'
+
+bad_case privileged_links_qt privileged/CMakeLists.txt 'target_link_libraries(helper PRIVATE Qt5::Core)'
+expect privileged_links_qt 1 'privileged/CMakeLists.txt:3: privileged may not link Qt'
 
 bad_case foundation_widget tarn/file.cpp '#include <QWidget>'
 expect foundation_widget 1 'tarn/file.cpp:4: tarn may not include the widget header <QWidget>'
