@@ -23,6 +23,8 @@ setting::setting() : QWidget(nullptr), ui(new Ui::setting)
 {
     ui->setupUi(this);
     connect(ui->btn_velquin_install, &QPushButton::clicked, this, &setting::_on_btn_velquin_install_clicked);
+    connect(ui->btn_ca_trust, &QPushButton::clicked, this, &setting::_on_btn_ca_trust_clicked);
+    connect(ui->btn_ca_untrust, &QPushButton::clicked, this, &setting::_on_btn_ca_untrust_clicked);
     refresh();
 }
 

@@ -3,6 +3,12 @@
 // installed, its version, and installing or reinstalling it from the
 // download server. The steps are the core's (app/engine_installer.h); the
 // package is fetched on a worker and unpacked on the user-interface thread.
+//
+// Below, the local certificate authority (app/local_authority.h): "信任"
+// puts it into every store the browsers and the system read
+// (app/trust_stores.h), "取消信任" takes it out, and a line per store says
+// what it holds, looked at whenever the page is shown
+// (setting_trust.cpp).
 
 #include <QWidget>
 
@@ -30,8 +36,14 @@ public slots:
     // be observed on its own.
     virtual void refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _on_btn_velquin_install_clicked();
+    void refresh_trust();
+    void _on_btn_ca_trust_clicked();
+    void _on_btn_ca_untrust_clicked();
     void package_fetched(const engine_package& package);
 
     Ui::setting* ui;

@@ -2,6 +2,7 @@
 
 #include "app/config_keys.h"
 #include "app/data_root.h"
+#include "app/site_address.h"
 #include "app/website_manager.h"
 #include "tarn/strings.h"
 #include "ui/center_over.h"
@@ -116,6 +117,10 @@ void website_dialog_ce::prepare_form()
     ui->tableWidget_domain->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     ui->tableWidget_domain->horizontalHeader()->resizeSection(1, 80);
     setup_table(ui->tableWidget_ssl, {QStringLiteral("域名"), QStringLiteral("Key路径"), QStringLiteral("Pem路径")});
+    connect(ui->tableWidget_domain, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!filling_domain && item->row() == 0)
+            domain_follows_name = false;
+    });
 
     // The module directory follows the engine's installation; the user does
     // not choose it.
@@ -214,6 +219,8 @@ void website_dialog_ce::on_btn_domain_add_clicked()
 
 void website_dialog_ce::on_btn_domain_delete_clicked()
 {
+    if (ui->tableWidget_domain->currentRow() == 0)
+        domain_follows_name = false;
     remove_current_row(ui->tableWidget_domain);
 }
 
@@ -240,4 +247,25 @@ void website_dialog_ce::on_edit_website_name_textChanged(const QString&)
     const QString dir = QString::fromStdString(tarn::local_to_utf8(site->config_dir()));
     ui->edit_log_dir->setText(dir + QStringLiteral("/log"));
     ui->edit_session_dir->setText(dir + QStringLiteral("/session"));
+    if (!edit_mode)
+        fill_domain_from_name();
+}
+
+void website_dialog_ce::fill_domain_from_name()
+{
+    QTableWidget* table = ui->tableWidget_domain;
+    if (!domain_follows_name)
+        return;
+    // Looked for once: the ports in use do not change while the name is typed.
+    if (suggested_port == 0)
+        suggested_port = first_free_port(*website_manager::instance(), site->id);
+    const QString domain = site_label(ui->edit_website_name->text(), site->id) + QStringLiteral(".localhost");
+    filling_domain = true;
+    if (table->rowCount() == 0) {
+        add_domain_row(domain, suggested_port ? QString::number(suggested_port) : QString(), false);
+    } else {
+        table->item(0, 0)->setText(domain);
+        table->item(0, 1)->setText(suggested_port ? QString::number(suggested_port) : QString());
+    }
+    filling_domain = false;
 }

@@ -2,7 +2,9 @@
 // The site editor: a modal dialog that creates a site (on a provisional
 // registry entry with an empty name) or edits an existing one. Every key of
 // the site's config.ini is a field on one of seven pages; "确认" checks the
-// form and writes the whole file.
+// form and writes the whole file, then offers hosts lines for the names it
+// added and to take out those of the names it dropped
+// (ui/site_names_prompt.h).
 
 #include "app/ini_file.h"
 #include "app/site_form_rules.h"
@@ -52,6 +54,9 @@ private:
     void load_form();
     void add_domain_row(const QString& domain, const QString& port, bool https);
     void add_certificate_row(const QString& domain, const QString& key, const QString& pem);
+    // In create mode, the first domain row follows the name until the user
+    // edits or removes it.
+    void fill_domain_from_name();
 
     // Buttons other than the table buttons and "确认"
     // (website_dialog_ce_buttons.cpp).
@@ -60,12 +65,16 @@ private:
     void connect_path_opener(QPushButton* button, QLineEdit* field);
     void choose_init_script();
     void open_init_script();
+    // "生成证书": a certificate from the local authority for every https
+    // domain row, its paths in the domain's certificate row.
+    void generate_certificates();
 
     // "确认" (website_dialog_ce_save.cpp): the fields' values for the core's
     // rules, storing the map they give, and showing why the form cannot be
     // saved.
     site_form read_form() const;
-    void store(const QString& name, const config_map& config);
+    // True once stored and closed.
+    bool store(const QString& name, const config_map& config);
     bool write_config(const config_map& config);
     void refuse(const rule_message& message);
 
@@ -74,4 +83,9 @@ private:
     std::int32_t edit_mode;
     std::shared_ptr<entity::website> site;
     bool saved;
+    // The first domain row follows the name; cleared by the user's first
+    // change or removal of that row.
+    bool domain_follows_name = true;
+    bool filling_domain = false;
+    std::uint16_t suggested_port = 0;
 };

@@ -1,11 +1,13 @@
 // The site editor's buttons besides the table buttons and "确认": closing,
-// the section list, the directory pickers, the open buttons and the
-// initialisation script picker.
+// the section list, the directory pickers, the open buttons, the
+// initialisation script picker and the certificates' generation.
 
+#include "app/local_authority.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_website_dialog_ce.h"
 #include "ui/website_dialog_ce.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -47,6 +49,7 @@ void website_dialog_ce::connect_buttons()
 
     connect(ui->btn_scripts_init_select, &QPushButton::clicked, this, &website_dialog_ce::choose_init_script);
     connect(ui->btn_scripts_init_open, &QPushButton::clicked, this, &website_dialog_ce::open_init_script);
+    connect(ui->btn_ssl_generate, &QPushButton::clicked, this, &website_dialog_ce::generate_certificates);
 }
 
 void website_dialog_ce::connect_directory_picker(QPushButton* button, const QString& caption, QLineEdit* field)
@@ -91,4 +94,42 @@ void website_dialog_ce::open_init_script()
     const QString path = ui->edit_website_dir->text() + QLatin1Char('/') + script;
     if (!script.isEmpty() && QFile::exists(path))
         open_with_desktop(path);
+}
+
+void website_dialog_ce::generate_certificates()
+{
+    QStringList https_domains;
+    const QTableWidget* domains = ui->tableWidget_domain;
+    for (int row = 0; row < domains->rowCount(); ++row) {
+        const QWidget* cell = domains->cellWidget(row, 2);
+        const QCheckBox* https = cell ? cell->findChild<QCheckBox*>() : nullptr;
+        const QTableWidgetItem* domain = domains->item(row, 0);
+        if (https && https->isChecked() && domain && !https_domains.contains(domain->text()))
+            https_domains.append(domain->text());
+    }
+    if (https_domains.isEmpty()) {
+        dialog_messagebox::show_warning(this, QStringLiteral("没有开启 https 的域名"),
+                                        QStringLiteral("请先在域名列表中勾选 https"));
+        return;
+    }
+    QTableWidget* certificates = ui->tableWidget_ssl;
+    for (const QString& domain : https_domains) {
+        const site_certificate made = issue_site_certificate(site->id, domain);
+        if (!made.error.isEmpty()) {
+            dialog_messagebox::show_error(this, QStringLiteral("生成证书失败"), made.error);
+            return;
+        }
+        int row = 0;
+        while (row < certificates->rowCount()
+               && !(certificates->item(row, 0) && certificates->item(row, 0)->text() == domain))
+            ++row;
+        if (row == certificates->rowCount())
+            add_certificate_row(domain, made.key_path, made.pem_path);
+        else {
+            certificates->item(row, 1)->setText(made.key_path);
+            certificates->item(row, 2)->setText(made.pem_path);
+        }
+    }
+    dialog_messagebox::show_success(this, QStringLiteral("证书已生成"),
+                                    QStringLiteral("在设置页信任本地证书后，浏览器不再警告"));
 }

@@ -2,12 +2,14 @@
 // (app/site_form_rules.h); the first rule that fails is shown and leaves the
 // dialog open. Only a complete map is stored.
 
+#include "app/config_keys.h"
 #include "app/site_form_rules.h"
 #include "app/website_manager.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/ui_website_dialog_ce.h"
+#include "ui/site_names_prompt.h"
 #include "ui/website_dialog_ce.h"
 
 #include <QCheckBox>
@@ -18,6 +20,22 @@ QString cell_text(const QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
     return item ? item->text() : QString();
+}
+
+QStringList domain_list(const config_map& config)
+{
+    return config.value(config_key::domains).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+// The entries of `list` that `other` lacks.
+QStringList missing_from(const QStringList& list, const QStringList& other)
+{
+    QStringList missing;
+    for (const QString& entry : list) {
+        if (!other.contains(entry) && !missing.contains(entry))
+            missing.append(entry);
+    }
+    return missing;
 }
 
 bool https_checked(const QTableWidget* table, int row)
@@ -92,7 +110,24 @@ void website_dialog_ce::on_btn_ok_clicked()
         refuse(*checked.failure);
         return;
     }
-    store(form.name, checked.config);
+    // A port the user's engine cannot open is said now, not at the start.
+    std::vector<std::uint16_t> ports;
+    for (const site_form::domain_row& row : form.domains) {
+        bool number = false;
+        const uint port = row.port.toUInt(&number);
+        if (number && port > 0 && port <= 65535)
+            ports.push_back(static_cast<std::uint16_t>(port));
+    }
+    if (!confirm_user_ports(this, ports))
+        return;
+    // The names added by this save may need a hosts line; those it dropped
+    // may have one to take out.
+    const QStringList before = edit_mode ? domain_list(site->load_config()) : QStringList();
+    if (!store(form.name, checked.config))
+        return;
+    const QStringList after = domain_list(checked.config);
+    offer_hosts_lines(center_on, missing_from(after, before));
+    offer_hosts_removal(center_on, missing_from(before, after));
 }
 
 void website_dialog_ce::refuse(const rule_message& message)
@@ -100,30 +135,31 @@ void website_dialog_ce::refuse(const rule_message& message)
     dialog_messagebox::show_error(this, message.content, message.description);
 }
 
-void website_dialog_ce::store(const QString& name, const config_map& config)
+bool website_dialog_ce::store(const QString& name, const config_map& config)
 {
     if (edit_mode) {
         if (!write_config(config))
-            return;
+            return false;
         dialog_messagebox::show_warning(this, QStringLiteral("保存完成"), QStringLiteral("新配置需要重启网站后生效"));
         close();
-        return;
+        return true;
     }
 
     website_manager* registry = website_manager::instance();
     if (!registry->rename(site->id, name)) {
         refuse({QStringLiteral("创建网站失败"), QString::fromStdString(registry->last_error())});
-        return;
+        return false;
     }
     if (!write_config(config)) {
         // Back to a provisional site, so that a later attempt can take the
         // name again and closing the dialog still removes it.
         registry->rename(site->id, QString());
-        return;
+        return false;
     }
     saved = true;
     dialog_messagebox::show_success(this, QStringLiteral("创建网站成功"), QString());
     close();
+    return true;
 }
 
 // The site record makes the site config directory before it writes; a file

@@ -1,11 +1,13 @@
 #include "ui/website_use.h"
 
 #include "app/config_keys.h"
+#include "app/site_address.h"
 #include "app/website_manager.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_use.h"
+#include "ui/site_names_prompt.h"
 #include "ui/website.h"
 #include "ui/website_develop.h"
 #include "ui/website_dialog_ce.h"
@@ -116,7 +118,7 @@ void website_use::_on_status_clicked()
 {
     if (ui->btn_status->property("started").toBool()) {
         site->stop();
-    } else if (!site->start()) {
+    } else if (confirm_user_ports(main_window(), site->ports()) && !site->start()) {
         dialog_messagebox::show_error(main_window(), QStringLiteral("启动网站失败"),
                                       QString::fromStdString(site->last_error()));
     }
@@ -134,7 +136,7 @@ void website_use::on_btn_other_clicked()
 
 void website_use::_on_access()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + site->access_address()));
+    QDesktopServices::openUrl(QUrl(access_url(*site)));
 }
 
 void website_use::_on_log()
@@ -174,7 +176,9 @@ void website_use::_on_del()
                                      QStringLiteral("确认"), QStringLiteral("取消"));
     if (answer != dialog_messagebox::first_button)
         return;
+    const QStringList domains = site->config_value(config_key::domains).split(QLatin1Char(','), Qt::SkipEmptyParts);
     website_manager::instance()->remove(site->id);
+    offer_hosts_removal(main_window(), domains);
     reload_site_list_later(this, 100);
 }
 

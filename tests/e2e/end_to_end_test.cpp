@@ -254,7 +254,7 @@ protected:
             QTest::keyClicks(editor.name, QStringLiteral("demo"));
             editor.dir->clear();
             QTest::keyClicks(editor.dir, web);
-            editor.add_domain(QStringLiteral("demo.test"), QString::number(site_port));
+            editor.set_first_domain(QStringLiteral("demo.localhost"), QString::number(site_port));
             editor.click("btn_ok");
         });
         QTest::mouseClick(child<QPushButton>(window.website_page, "btn_create"), Qt::LeftButton);
@@ -271,7 +271,7 @@ protected:
         auto* table = child<QTableWidget>(window.website_page, "tableWidget");
         ASSERT_TRUE(wait_until([&] { return table->rowCount() == 1; }, std::chrono::milliseconds(5000)))
             << "the list never showed the site";
-        EXPECT_EQ(table->item(0, 1)->text(), "demo.test:" + QString::number(site_port));
+        EXPECT_EQ(table->item(0, 1)->text(), "demo.localhost:" + QString::number(site_port));
     }
 
     void start_site(ui_main& window)

@@ -38,7 +38,7 @@ protected:
     };
 
     // Creates a site through the editor: a valid form (name "site_a", an
-    // existing web root, the domain demo.test:8080), changed by `change`,
+    // existing web root, the domain demo.localhost:8080), changed by `change`,
     // then "确认" with `answers` for the questions. The created site is
     // removed again afterwards, so that cases do not meet.
     outcome create(const std::function<void(editor_view&)>& change, std::deque<int> answers = {})
@@ -51,7 +51,7 @@ protected:
         with_editor(result.id, false, [&](editor_view& editor) {
             QTest::keyClicks(editor.name, "site_a");
             editor.dir->setText(web_root("site_a"));
-            editor.add_domain("demo.test", "8080");
+            editor.set_first_domain("demo.localhost", "8080");
             change(editor);
             editor.click("btn_ok");
             result.saved = !editor.dialog->isVisible();
@@ -184,17 +184,17 @@ TEST_F(site_editor_save, domains_and_certificates_become_their_sections)
     const QString key = touch("certs/a.key");
     const QString pem = touch("certs/a.pem");
     const outcome result = create([&](editor_view& e) {
-        e.add_domain("b.test", "443", true);
-        e.add_domain("demo.test", "81", true);
+        e.add_domain("b.localhost", "8443", true);
+        e.add_domain("demo.localhost", "8081", true);
         e.add_certificate("other.test", key, pem);
         e.default_pages->setPlainText("index.html\n\nindex.lua\n\n");
     });
     ASSERT_EQ(result.boxes, std::vector<shown_box>{created});
-    EXPECT_EQ(result.config.value("website/domain"), QStringLiteral("demo.test,b.test,demo.test"));
+    EXPECT_EQ(result.config.value("website/domain"), QStringLiteral("demo.localhost,b.localhost,demo.localhost"));
     // The later row of a domain listed twice wins its section.
-    EXPECT_EQ(result.config.value("demo.test/port"), QStringLiteral("81"));
-    EXPECT_EQ(result.config.value("demo.test/https"), QStringLiteral("1"));
-    EXPECT_EQ(result.config.value("b.test/https"), QStringLiteral("1"));
+    EXPECT_EQ(result.config.value("demo.localhost/port"), QStringLiteral("8081"));
+    EXPECT_EQ(result.config.value("demo.localhost/https"), QStringLiteral("1"));
+    EXPECT_EQ(result.config.value("b.localhost/https"), QStringLiteral("1"));
     // A certificate needs no domain row and sets no https flag.
     EXPECT_EQ(result.config.value("other.test/ssl_key"), key);
     EXPECT_EQ(result.config.value("other.test/ssl_pem"), pem);
@@ -244,7 +244,7 @@ TEST_F(site_editor_save, a_config_file_that_cannot_be_written_is_reported_and_th
         with_editor(provisional->id, false, [&](editor_view& editor) {
             QTest::keyClicks(editor.name, "site_a");
             editor.dir->setText(web_root("site_a"));
-            editor.add_domain("demo.test", "8080");
+            editor.set_first_domain("demo.test", "8080");
             editor.click("btn_ok");
             EXPECT_TRUE(editor.dialog->isVisible());
             name_after_failure = provisional->name;
@@ -318,3 +318,27 @@ TEST_F(site_editor_save, the_directory_of_a_registered_site_is_never_removed_nor
 }
 
 } // namespace
+
+TEST_F(site_editor_save, a_new_name_that_does_not_reach_this_machine_is_offered_a_hosts_line)
+{
+    const shown_box question{QStringLiteral("域名 velquin-nowhere.test 尚未指向本机，是否写入 hosts 文件？"), ""};
+    auto nowhere = [](editor_view& e) { e.set_first_domain("velquin-nowhere.test", "8080"); };
+    const outcome declined = create(nowhere, {2});
+    EXPECT_EQ(declined.boxes, (std::vector<shown_box>{created, question}));
+    EXPECT_EQ(declined.config.value("website/domain"), QStringLiteral("velquin-nowhere.test"));
+
+    // Agreed, but the helper cannot run here: said, with the line to add by
+    // hand, and the site stays saved.
+    const outcome agreed = create(nowhere, {1});
+    ASSERT_EQ(agreed.boxes.size(), 3u);
+    EXPECT_EQ(agreed.boxes[1], question);
+    EXPECT_TRUE(agreed.boxes[2].content.startsWith(QStringLiteral("未能写入 hosts 文件：")))
+        << agreed.boxes[2].content.toStdString();
+    EXPECT_EQ(agreed.boxes[2].description,
+              QStringLiteral("请以管理员身份在 /etc/hosts 中加入：\n127.0.0.1 velquin-nowhere.test"));
+    EXPECT_EQ(agreed.config.value("website/domain"), QStringLiteral("velquin-nowhere.test"));
+
+    // Names that reach this machine by themselves are not asked about.
+    const outcome local = create([](editor_view& e) { e.add_domain("127.0.0.1", "8081"); });
+    EXPECT_EQ(local.boxes, std::vector<shown_box>{created});
+}

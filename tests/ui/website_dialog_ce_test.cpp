@@ -122,6 +122,7 @@ TEST_F(site_editor, tab_order_follows_the_form_from_the_name_to_the_cancel_butto
                                "btn_domain_add",
                                "btn_domain_delete",
                                "tableWidget_ssl",
+                               "btn_ssl_generate",
                                "btn_ssl_add",
                                "btn_ssl_delete",
                                "edit_scripts_init",
@@ -480,6 +481,93 @@ TEST_F(site_editor, an_id_the_registry_does_not_know_opens_nothing)
     }
     EXPECT_EQ(recorder.editors, 0);
     EXPECT_TRUE(registry().sites().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(site_editor, typing_the_name_fills_the_first_domain_row_until_the_user_changes_it)
+{
+    // Another site holds 8080: the new one is offered a port no site uses.
+    make_site("other", {{"website/domain", "o.test"}, {"o.test/port", "8080"}});
+    const std::int32_t id = placeholder();
+    with_editor(id, false, [&](editor_view& editor) {
+        EXPECT_EQ(editor.domains->rowCount(), 0);
+        QTest::keyClicks(editor.name, "My Site");
+        ASSERT_EQ(editor.domains->rowCount(), 1);
+        EXPECT_EQ(editor.cell(editor.domains, 0, 0), QStringLiteral("my-site.localhost"));
+        const QString port = editor.cell(editor.domains, 0, 1);
+        EXPECT_GT(port.toInt(), 8080);
+        EXPECT_FALSE(editor.https(0));
+
+        QTest::keyClicks(editor.name, "!2");
+        EXPECT_EQ(editor.cell(editor.domains, 0, 0), QStringLiteral("my-site-2.localhost"));
+        EXPECT_EQ(editor.cell(editor.domains, 0, 1), port);
+        editor.name->clear();
+        EXPECT_EQ(editor.cell(editor.domains, 0, 0), QStringLiteral("site%1.localhost").arg(id));
+        editor.name->setText(QStringLiteral("网站"));
+        EXPECT_EQ(editor.cell(editor.domains, 0, 0), QStringLiteral("site%1.localhost").arg(id));
+
+        // The user's own text stays.
+        editor.domains->item(0, 0)->setText("mine.test");
+        QTest::keyClicks(editor.name, "x");
+        EXPECT_EQ(editor.cell(editor.domains, 0, 0), QStringLiteral("mine.test"));
+        EXPECT_EQ(editor.domains->rowCount(), 1);
+    });
+
+    // A row the user removed does not come back.
+    with_editor(placeholder(), false, [&](editor_view& editor) {
+        QTest::keyClicks(editor.name, "a");
+        editor.domains->setCurrentCell(0, 0);
+        editor.click("btn_domain_delete");
+        QTest::keyClicks(editor.name, "b");
+        EXPECT_EQ(editor.domains->rowCount(), 0);
+    });
+}
+
+TEST_F(site_editor, the_name_does_not_touch_the_domains_of_a_site_being_edited)
+{
+    const auto site = make_site("alpha", {{"website/domain", "a.test"}, {"a.test/port", "81"}});
+    with_editor(site->id, true, [&](editor_view& editor) {
+        ASSERT_EQ(editor.domains->rowCount(), 1);
+        EXPECT_EQ(editor.cell(editor.domains, 0, 0), QStringLiteral("a.test"));
+        EXPECT_EQ(editor.cell(editor.domains, 0, 1), QStringLiteral("81"));
+    });
+}
+
+TEST_F(site_editor, generate_fills_a_certificate_row_for_every_https_domain_from_the_local_authority)
+{
+    const std::int32_t id = placeholder();
+    const QString ssl_dir = root() + "/site/" + QString::number(id) + "/ssl/";
+    box_recorder recorder;
+    with_editor(id, false, [&](editor_view& editor) {
+        QTest::keyClicks(editor.name, "demo");
+        editor.click("btn_ssl_generate");
+        EXPECT_EQ(editor.certificates->rowCount(), 0) << "no https domain, no certificate";
+
+        editor.domains->cellWidget(0, 2)->findChild<QCheckBox*>()->setChecked(true);
+        editor.add_domain("plain.localhost", "8090");
+        editor.add_domain("api.localhost", "8091", true);
+        // A row typed by hand for a domain is filled, not doubled.
+        editor.add_certificate("api.localhost", "", "");
+        editor.click("btn_ssl_generate");
+        ASSERT_EQ(editor.certificates->rowCount(), 2);
+        EXPECT_EQ(editor.cell(editor.certificates, 0, 0), QStringLiteral("api.localhost"));
+        EXPECT_EQ(editor.cell(editor.certificates, 0, 1), ssl_dir + "api.localhost.key");
+        EXPECT_EQ(editor.cell(editor.certificates, 0, 2), ssl_dir + "api.localhost.pem");
+        EXPECT_EQ(editor.cell(editor.certificates, 1, 0), QStringLiteral("demo.localhost"));
+        EXPECT_EQ(editor.cell(editor.certificates, 1, 1), ssl_dir + "demo.localhost.key");
+        EXPECT_EQ(editor.cell(editor.certificates, 1, 2), ssl_dir + "demo.localhost.pem");
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_TRUE(QFileInfo(editor.cell(editor.certificates, row, 1)).isFile());
+            EXPECT_TRUE(QFileInfo(editor.cell(editor.certificates, row, 2)).isFile());
+        }
+        EXPECT_FALSE(QFileInfo::exists(ssl_dir + "plain.localhost.pem"));
+    });
+    EXPECT_EQ(recorder.boxes,
+              (std::vector<shown_box>{{"没有开启 https 的域名", "请先在域名列表中勾选 https"},
+                                      {"证书已生成", "在设置页信任本地证书后，浏览器不再警告"}}));
 }
 
 } // namespace

@@ -193,7 +193,7 @@ TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)
         log_default = editor.log_dir->text();
         session_default = editor.session_dir->text();
         editor.dir->setText(web);
-        editor.add_domain("demo.test", "8080");
+        editor.set_first_domain("demo.localhost", "8080");
         editor.click("btn_ok");
     });
     click_create();
@@ -208,7 +208,7 @@ TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)
 
     QFile file(site_dir + "/config.ini");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString expected = "[demo.test]\n"
+    const QString expected = "[demo.localhost]\n"
                              "https=0\n"
                              "port=8080\n"
                              "\n"
@@ -237,7 +237,7 @@ TEST_F(site_list, create_saves_the_new_site_and_the_list_shows_it_100_ms_later)
         + web
         + "\n"
           "direct_url_mapping=1\n"
-          "domain=demo.test\n"
+          "domain=demo.localhost\n"
           "max_upload_size=2\n"
           "session_dir="
         + site_dir
@@ -265,7 +265,7 @@ TEST_F(site_list, closing_the_editor_unsaved_leaves_registry_and_table_and_trash
         placeholder_id = registry().sites().rbegin()->first;
         QTest::keyClicks(editor.name, "site_b");
         editor.dir->setText(web_root("site_b"));
-        editor.add_domain("demo.test", "8080");
+        editor.set_first_domain("demo.test", "8080");
         // The log directory is made, then the empty SESSION directory fails.
         editor.session_dir->setText(QString());
         editor.click("btn_ok");

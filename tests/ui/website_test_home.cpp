@@ -187,6 +187,17 @@ void editor_view::add_domain(const QString& domain, const QString& port, bool ht
     domains->cellWidget(row, 2)->findChild<QCheckBox*>()->setChecked(https);
 }
 
+void editor_view::set_first_domain(const QString& domain, const QString& port, bool https) const
+{
+    if (domains->rowCount() == 0) {
+        add_domain(domain, port, https);
+        return;
+    }
+    domains->item(0, 0)->setText(domain);
+    domains->item(0, 1)->setText(port);
+    domains->cellWidget(0, 2)->findChild<QCheckBox*>()->setChecked(https);
+}
+
 void editor_view::add_certificate(const QString& domain, const QString& key, const QString& pem) const
 {
     click("btn_ssl_add");

@@ -138,6 +138,9 @@ struct editor_view {
     void click(const char* button_name) const;
     // Adds a row with the table's add button and fills it in.
     void add_domain(const QString& domain, const QString& port, bool https = false) const;
+    // Types over the first domain row, the one the name filled in on a new
+    // site; adds it when there is none.
+    void set_first_domain(const QString& domain, const QString& port, bool https = false) const;
     void add_certificate(const QString& domain, const QString& key, const QString& pem) const;
     bool https(int row) const;
     QString cell(QTableWidget* table, int row, int column) const;

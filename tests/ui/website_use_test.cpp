@@ -161,17 +161,35 @@ TEST_F(site_row, the_open_menu_is_repainted_every_100_ms_and_not_after_it_closed
     EXPECT_EQ(counter.updates, after_close);
 }
 
-TEST_F(site_row, access_opens_http_and_the_address)
+TEST_F(site_row, access_opens_the_scheme_the_first_domain_serves_and_its_address)
 {
     make_plain_site("alpha");
     make_site("beta", {{"log/enable", "0"}});
+    // https on the first domain only: the second's plain port is not the one
+    // opened.
+    make_site("gamma",
+              {{"website/domain", "gamma.localhost,gamma.test"},
+               {"gamma.localhost/port", "8443"},
+               {"gamma.localhost/https", "1"},
+               {"gamma.test/port", "8080"},
+               {"gamma.test/https", "0"}});
+    make_site("delta",
+              {{"website/domain", "delta.test,delta.localhost"},
+               {"delta.test/port", "8081"},
+               {"delta.test/https", "0"},
+               {"delta.localhost/port", "8444"},
+               {"delta.localhost/https", "1"}});
     show_sites();
-    url_catcher catcher("http");
-    action(0, "访问")->trigger();
-    action(1, "访问")->trigger();
-    ASSERT_EQ(catcher.urls.size(), 2u);
-    EXPECT_EQ(catcher.urls[0].toString(), QStringLiteral("http://demo.test:8080"));
-    EXPECT_EQ(catcher.urls[1].toString(), QStringLiteral("http://"));
+    url_catcher http("http");
+    url_catcher https("https");
+    for (int row = 0; row < 4; ++row)
+        action(row, "访问")->trigger();
+    ASSERT_EQ(http.urls.size(), 3u);
+    EXPECT_EQ(http.urls[0].toString(), QStringLiteral("http://demo.test:8080"));
+    EXPECT_EQ(http.urls[1].toString(), QStringLiteral("http://"));
+    EXPECT_EQ(http.urls[2].toString(), QStringLiteral("http://delta.test:8081"));
+    ASSERT_EQ(https.urls.size(), 1u);
+    EXPECT_EQ(https.urls[0].toString(), QStringLiteral("https://gamma.localhost:8443"));
 }
 
 TEST_F(site_row, log_without_sqlite_asks_and_opens_the_text_log_or_warns_when_there_is_none)

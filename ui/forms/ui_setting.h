@@ -1,6 +1,7 @@
 #pragma once
 // Form of the settings page: the installed engine version and the install
-// button under the "Velquin" heading.
+// button under the "Velquin" heading; below, under "本地证书", the local
+// certificate authority, its trust buttons and a line per store.
 
 #include "ui/forms/form_styles.h"
 
@@ -19,6 +20,12 @@ public:
     QLabel* label_2;
     QPushButton* btn_velquin_install;
     QLabel* label_3;
+    QLabel* label_ca_title;
+    QLabel* label_ca_line;
+    QLabel* label_ca_name;
+    QPushButton* btn_ca_trust;
+    QPushButton* btn_ca_untrust;
+    QLabel* label_ca_stores;
 
     void setupUi(QWidget* setting)
     {
@@ -65,9 +72,32 @@ public:
         label_3->setGeometry(QRect(140, 1, 561, 31));
         label_3->setStyleSheet(QString::fromUtf8("QLabel{\n\tborder-bottom:1px solid #EBEDF0;\n}"));
 
+        label_ca_title = placed<QLabel>(setting, "label_ca_title", QRect(40, 110, 91, 21), label_2);
+        label_ca_line = placed<QLabel>(setting, "label_ca_line", QRect(140, 91, 561, 31), label_3);
+        label_ca_name = placed<QLabel>(setting, "label_ca_name", QRect(80, 140, 461, 25), label_velquin_version);
+        btn_ca_trust = placed<QPushButton>(setting, "btn_ca_trust", QRect(560, 140, 61, 25), btn_velquin_install);
+        btn_ca_untrust = placed<QPushButton>(setting, "btn_ca_untrust", QRect(630, 140, 71, 25), btn_velquin_install);
+        // One line per store, filled when the page is shown.
+        label_ca_stores = placed<QLabel>(setting, "label_ca_stores", QRect(80, 175, 621, 180), label_velquin_version);
+        label_ca_stores->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label_ca_stores->setWordWrap(true);
+
         retranslateUi(setting);
 
         QMetaObject::connectSlotsByName(setting);
+    }
+
+    // A widget of the page named and placed, with the font and the style of
+    // `like`.
+    template <typename Widget>
+    static Widget* placed(QWidget* page, const char* name, const QRect& geometry, const QWidget* like)
+    {
+        auto* widget = new Widget(page);
+        widget->setObjectName(QString::fromUtf8(name));
+        widget->setGeometry(geometry);
+        widget->setFont(like->font());
+        widget->setStyleSheet(like->styleSheet());
+        return widget;
     }
 
     void retranslateUi(QWidget* setting)
@@ -77,6 +107,9 @@ public:
         label_2->setText(QCoreApplication::translate("setting", "Velquin", nullptr));
         btn_velquin_install->setText(QCoreApplication::translate("setting", "安装", nullptr));
         label_3->setText(QString());
+        label_ca_title->setText(QCoreApplication::translate("setting", "本地证书", nullptr));
+        btn_ca_trust->setText(QCoreApplication::translate("setting", "信任", nullptr));
+        btn_ca_untrust->setText(QCoreApplication::translate("setting", "取消信任", nullptr));
     }
 };
 

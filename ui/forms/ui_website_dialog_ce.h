@@ -79,6 +79,7 @@ public:
 
     QWidget* tab_2;
     QLabel* label_15;
+    QPushButton* btn_ssl_generate;
     QPushButton* btn_ssl_add;
     QPushButton* btn_ssl_delete;
     QTableWidget* tableWidget_ssl;
@@ -181,6 +182,8 @@ public:
 
         tab_2 = add_page("tab_2", "证书");
         label_15 = label_at(tab_2, "label_15", QRect(20, 20, 101, 16), "证书管理");
+        // Certificates from the local authority for every https domain.
+        btn_ssl_generate = button_at(tab_2, "btn_ssl_generate", QRect(280, 16, 70, 24), "生成证书", styles::button);
         btn_ssl_add = button_at(tab_2, "btn_ssl_add", QRect(360, 18, 20, 20), "", styles::add_button);
         btn_ssl_delete = button_at(tab_2, "btn_ssl_delete", QRect(390, 18, 20, 20), "", styles::delete_button);
         tableWidget_ssl = table_at(tab_2, "tableWidget_ssl", QRect(20, 40, 391, 303));
@@ -300,6 +303,7 @@ private:
             btn_domain_add,
             btn_domain_delete,
             tableWidget_ssl,
+            btn_ssl_generate,
             btn_ssl_add,
             btn_ssl_delete,
             edit_scripts_init,

@@ -1,0 +1,81 @@
+#include "ui/site_names_prompt.h"
+
+#include "app/admin_helper.h"
+#include "app/hosts_block.h"
+#include "app/site_address.h"
+#include "ui/dialog_messagebox.h"
+
+#include <QFile>
+
+namespace {
+
+bool ask(QWidget* center_on, const QString& content, const QString& description)
+{
+    dialog_messagebox question(center_on);
+    return question.run(dialog_messagebox::alert, QStringLiteral("提示"), content, description, QStringLiteral("是"),
+                        QStringLiteral("否"))
+        == dialog_messagebox::first_button;
+}
+
+// The domains of `domains` that the hosts file's block lists.
+QStringList in_hosts_block(const QStringList& domains)
+{
+    QFile file(QStringLiteral("/etc/hosts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList listed;
+    for (const std::string& name : hosts_block::names_in(file.readAll().toStdString())) {
+        const QString domain = QString::fromStdString(name);
+        if (domains.contains(domain) && !listed.contains(domain))
+            listed.append(domain);
+    }
+    return listed;
+}
+
+QString hand_lines(const QStringList& domains)
+{
+    QStringList lines;
+    for (const QString& domain : domains)
+        lines.append(QStringLiteral("127.0.0.1 ") + domain);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool confirm_user_ports(QWidget* center_on, const std::vector<std::uint16_t>& ports)
+{
+    const QString message = privileged_port_message(ports);
+    if (message.isEmpty())
+        return true;
+    dialog_messagebox::show_error(center_on, message, QString());
+    return false;
+}
+
+void offer_hosts_lines(QWidget* center_on, const QStringList& domains)
+{
+    QStringList agreed;
+    for (const QString& domain : hosts_needing_lines(domains)) {
+        if (ask(center_on, QStringLiteral("域名 %1 尚未指向本机，是否写入 hosts 文件？").arg(domain), QString()))
+            agreed.append(domain);
+    }
+    if (agreed.isEmpty())
+        return;
+    const admin_outcome outcome = run_admin_helper(QStringList{QStringLiteral("add")} + agreed);
+    if (!outcome.done) {
+        dialog_messagebox::show_error(center_on, QStringLiteral("未能写入 hosts 文件：") + outcome.reason,
+                                      QStringLiteral("请以管理员身份在 /etc/hosts 中加入：\n") + hand_lines(agreed));
+    }
+}
+
+void offer_hosts_removal(QWidget* center_on, const QStringList& domains)
+{
+    const QStringList listed = in_hosts_block(domains);
+    if (listed.isEmpty()
+        || !ask(center_on, QStringLiteral("是否从 hosts 文件中删除 %1？").arg(listed.join(QStringLiteral("、"))),
+                QString()))
+        return;
+    const admin_outcome outcome = run_admin_helper(QStringList{QStringLiteral("remove")} + listed);
+    if (!outcome.done)
+        dialog_messagebox::show_error(center_on, QStringLiteral("未能修改 hosts 文件：") + outcome.reason,
+                                      QStringLiteral("请以管理员身份从 /etc/hosts 中删除：\n") + hand_lines(listed));
+}
