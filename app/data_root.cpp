@@ -1,6 +1,6 @@
 #include "app/data_root.h"
 
-#include "tarn/strings.h"
+#include "tarn/code_page.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,7 @@
 #include "app/editor_workspace.h"
 
 #include "tarn/buffer.h"
+#include "tarn/code_page.h"
 #include "tarn/file.h"
 #include "tarn/json.h"
 #include "tarn/strings.h"

@@ -8,6 +8,7 @@
 #include "tarn/file.h"
 #include "tarn/http_client.h"
 #include "tarn/json.h"
+#include "tarn/trash.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "app/ini_file.h"
 
+#include "tarn/code_page.h"
 #include "tarn/file.h"
 #include "tarn/ini_text.h"
-#include "tarn/strings.h"
 
 #include <QFile>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "app/data_root.h"
 #include "app/unzip_bytes.h"
 #include "tarn/file.h"
+#include "tarn/trash.h"
 
 std::string module_install_dir(const std::string& id)
 {

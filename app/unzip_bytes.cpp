@@ -1,6 +1,6 @@
 #include "app/unzip_bytes.h"
 
-#include "tarn/strings.h"
+#include "tarn/code_page.h"
 #include "tarn/zip_extract.h"
 
 #include <QTemporaryFile>

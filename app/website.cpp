@@ -4,6 +4,7 @@
 #include "app/data_root.h"
 #include "engine/contract.h"
 #include "tarn/buffer.h"
+#include "tarn/code_page.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
 

@@ -4,6 +4,7 @@
 #include "app/registry_database.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
+#include "tarn/trash.h"
 
 #include <cstdio>
 #include <string>

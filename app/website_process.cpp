@@ -8,6 +8,7 @@
 #include "app/port_holder.h"
 #include "app/process_index.h"
 #include "engine/contract.h"
+#include "tarn/code_page.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
 #include "tarn/strings.h"

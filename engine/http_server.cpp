@@ -6,7 +6,7 @@
 #include "engine/request_route.h"
 #include "engine/static_file.h"
 #include "engine/url_path.h"
-#include "tools/common/content_type.h"
+#include "serving/content_type.h"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -334,7 +334,7 @@ private:
         r.fd = answer->fd;
         r.offset = answer->offset;
         r.length = answer->length;
-        r.headers.emplace_back("Content-Type", tools::content_type(file));
+        r.headers.emplace_back("Content-Type", serving::content_type(file));
         if (status == 200) {
             r.headers.emplace_back("ETag", answer->etag);
             r.headers.emplace_back("Last-Modified", answer->last_modified);

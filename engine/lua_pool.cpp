@@ -1,6 +1,6 @@
 #include "engine/lua_pool.h"
 
-#include "tools/common/whole_file.h"
+#include "tarn/file.h"
 
 #include <lua.hpp>
 
@@ -585,8 +585,8 @@ bool lua_pool::push_chunk(home& h, const fs::path& script, file_stamp stamp)
         lua_rawgeti(state, LUA_REGISTRYINDEX, found->second.ref);
         return true;
     }
-    auto source = tools::read_whole_file(script);
-    if (!source) {
+    tarn::buffer source;
+    if (!tarn::read_all(script.string(), source)) {
         lua_pushfstring(state, "cannot read %s", script.c_str());
         return false;
     }
@@ -594,9 +594,9 @@ bool lua_pool::push_chunk(home& h, const fs::path& script, file_stamp stamp)
     // serves pages running side by side; on the first line, so line numbers
     // stay as in the file (a "#!" line becomes a comment).
     std::string text = "local _ENV = ...; ";
-    if (!source->empty() && source->front() == '#')
+    if (source.length() > 0 && source.data()[0] == '#')
         text += "--";
-    text += *source;
+    text.append(source.data(), source.length());
     if (luaL_loadbuffer(state, text.data(), text.size(), ("@" + script.string()).c_str()) != LUA_OK)
         return false;
     auto& cached = h.chunks[script.native()];

@@ -6,8 +6,8 @@
 #include "engine/http_server.h"
 #include "engine/site_config.h"
 #include "engine/site_log.h"
-#include "tools/common/stop_signals.h"
-#include "tools/common/whole_file.h"
+#include "serving/stop_signals.h"
+#include "tarn/file.h"
 
 #include <csignal>
 #include <filesystem>
@@ -23,7 +23,7 @@ void write_runtime_file(const fs::path& config_file, bool started)
     const fs::path file = config_file.parent_path() / engine::runtime_file_name;
     const std::string text =
         std::string("{\"") + engine::runtime_started_key + "\": " + (started ? "true" : "false") + "}";
-    if (!tools::replace_file(file, text))
+    if (!tarn::write_all_atomic(file.string(), text))
         std::cerr << "velquin: cannot write " << file << "\n";
 }
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 {
     // Every thread inherits the mask: a stop signal waits for the main
     // thread instead of killing the process half-way through start-up.
-    tools::block_stop_signals();
+    serving::block_stop_signals();
     std::signal(SIGPIPE, SIG_IGN);
     if (argc != 3 || std::string(argv[1]) != engine::start_command) {
         std::cerr << "usage: velquin.exe " << engine::start_command << " <config.ini>\n";
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         addresses += (addresses.empty() ? "" : ", ") + address;
     log.write(engine::log_type::success, "site started at " + addresses);
 
-    tools::wait_for_stop_signal();
+    serving::wait_for_stop_signal();
     server.stop();
     log.write(engine::log_type::info, "site stopped");
     log.flush();

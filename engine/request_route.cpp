@@ -1,7 +1,7 @@
 #include "engine/request_route.h"
 
 #include "engine/url_path.h"
-#include "tools/common/confined_path.h"
+#include "serving/confined_path.h"
 
 #include <sys/stat.h>
 
@@ -40,7 +40,7 @@ request_route serve(request_route route, fs::path file, int status)
 request_route not_found(const site_settings& site, request_route route)
 {
     const auto page =
-        site.default_404.empty() ? std::nullopt : tools::confined_path(site.web_root, "/" + site.default_404);
+        site.default_404.empty() ? std::nullopt : serving::confined_path(site.web_root, "/" + site.default_404);
     if (page && look_at(*page, route.stamp) == fs::file_type::regular)
         return serve(std::move(route), *page, 404);
     route.what = request_route::action::not_found;
@@ -58,7 +58,7 @@ request_route route_request(const site_settings& site, std::string_view target)
         return route;
     }
     route.path = std::move(*path);
-    const auto file = tools::confined_path(site.web_root, route.path);
+    const auto file = serving::confined_path(site.web_root, route.path);
     if (!file) {
         route.what = request_route::action::forbidden;
         return route;
@@ -73,7 +73,7 @@ request_route route_request(const site_settings& site, std::string_view target)
         }
         for (const auto& name : site.default_index) {
             // An index page runs even when .lua files cannot be asked for by URL.
-            const auto candidate = tools::confined_path(site.web_root, route.path + name);
+            const auto candidate = serving::confined_path(site.web_root, route.path + name);
             if (candidate && look_at(*candidate, route.stamp) == fs::file_type::regular)
                 return serve(std::move(route), *candidate, 200);
         }

@@ -2,7 +2,7 @@
 // Where a request goes, decided from its target and the site's settings: a
 // file of the web root to send, a Lua page to run, the 404 page, a redirect
 // of a directory to its trailing "/", or a refusal. Whatever it names lies
-// under the web root (tools::confined_path). Pure but for looking at the
+// under the web root (serving::confined_path). Pure but for looking at the
 // file system; safe from any thread. The entry point of the request fuzzer.
 
 #include "engine/page.h"

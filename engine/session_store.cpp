@@ -1,6 +1,6 @@
 #include "engine/session_store.h"
 
-#include "tools/common/whole_file.h"
+#include "tarn/file.h"
 
 #include <openssl/rand.h>
 
@@ -79,10 +79,10 @@ std::optional<session_data> session_store::load(const std::string& id) const
 {
     if (!valid_id(id) || dir_.empty())
         return std::nullopt;
-    const auto content = tools::read_whole_file(file_of(id));
-    if (!content)
+    tarn::buffer content;
+    if (!tarn::read_all(file_of(id).string(), content))
         return std::nullopt;
-    std::istringstream in(*content);
+    std::istringstream in(content.to_string());
     const auto h = read_header(in);
     // 0: a lifetime of 0 seconds keeps the session until it is destroyed.
     if (!h || (h->expires != 0 && h->expires <= std::time(nullptr))) {
@@ -111,7 +111,9 @@ bool session_store::save(const std::string& id, const session_data& data) const
         + std::to_string(data.timeout_sec) + "\n";
     for (const auto& [name, value] : data.values)
         text += escaped(name) + "\t" + escaped(value) + "\n";
-    return tools::replace_file(file_of(id), text);
+    // Written on every page that uses the session: a crash may lose the
+    // last change, which is not worth a disk flush per request.
+    return tarn::write_all_atomic(file_of(id).string(), text, false);
 }
 
 void session_store::remove(const std::string& id) const

@@ -1,8 +1,8 @@
 #include "engine/site_config.h"
 
+#include "tarn/file.h"
 #include "tarn/ini_text.h"
 #include "tarn/strings.h"
-#include "tools/common/whole_file.h"
 
 #include <algorithm>
 
@@ -32,8 +32,8 @@ long number(const ini_map& ini, const std::string& key)
 
 ini_map read_ini(const fs::path& file)
 {
-    const auto bytes = tools::read_whole_file(file);
-    return bytes ? tarn::ini_parse(*bytes) : ini_map();
+    tarn::buffer bytes;
+    return tarn::read_all(file.string(), bytes) ? tarn::ini_parse(bytes.to_string()) : ini_map();
 }
 
 std::optional<site_settings> load_site_settings(const fs::path& config_file, std::string& error)

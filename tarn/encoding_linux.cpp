@@ -1,6 +1,6 @@
 // The narrow code page on Linux is the one Qt names files with; iconv
 // converts between named codesets. Unrepresentable characters become "?".
-#include "tarn/strings.h"
+#include "tarn/code_page.h"
 
 #include <QFile>
 #include <QString>

@@ -1,10 +1,13 @@
 #include "tarn/file.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace tarn {
@@ -150,15 +153,50 @@ bool write_all(const std::string& path, const buffer& data)
     return write_all(path, data.data(), data.length());
 }
 
-bool write_all_atomic(const std::string& path, const std::string& data)
+bool write_all_atomic(const std::string& path, const std::string& data, bool sync_to_disk)
 {
-    QSaveFile out(QFile::decodeName(path.c_str()));
-    if (!out.open(QIODevice::WriteOnly))
+    // A link is replaced at its target, where an editor saving through it
+    // would write too.
+    std::filesystem::path target = path;
+    std::error_code ec;
+    for (int depth = 0; depth < 40 && std::filesystem::is_symlink(target, ec); ++depth) {
+        const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            return false;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return false;
-    const auto size = static_cast<qint64>(data.size());
-    // An uncommitted QSaveFile removes its temporary file and leaves the
-    // target untouched.
-    return out.write(data.data(), size) == size && out.commit();
+
+    // Beside the target, so that the rename stays on its file system; a new
+    // file gets the permissions the umask leaves, a replaced one keeps its own.
+    std::random_device random;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target.string() + ".tmp" + std::to_string(random() % 1000000);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool written = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    for (std::size_t done = 0; written && done < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    written = written && (!sync_to_disk || ::fsync(fd) == 0);
+    written = ::close(fd) == 0 && written;
+    written = written && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!written)
+        ::unlink(temp.c_str());
+    return written;
 }
 
 } // namespace tarn

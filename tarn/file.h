@@ -49,8 +49,13 @@ bool read_all(const std::string& path, buffer& out);
 bool write_all(const std::string& path, const void* data, std::uint64_t n);
 bool write_all(const std::string& path, const buffer& data);
 // Writes to a temporary file in the same directory and renames it over the
-// target, so that no reader ever sees half a file.
-bool write_all_atomic(const std::string& path, const std::string& data);
+// target, so that no reader ever sees half a file. Through a symbolic link,
+// the link's target is replaced; a replaced file keeps its permissions. With
+// `sync_to_disk`, the data are on the disk before the rename, so that a
+// crash leaves the old file or the new one, never an empty one. False, the
+// target untouched, when the target is a directory or not writable, or a
+// step fails.
+bool write_all_atomic(const std::string& path, const std::string& data, bool sync_to_disk = true);
 
 // `path` with every symbolic link in its directory part resolved, as the
 // kernel names a process's executable; the last component is kept as it is,
@@ -65,8 +70,6 @@ bool create_dirs(const std::string& path);
 // Overwrites the target, keeps the source's permission bits; the copy goes to
 // a temporary name first and is renamed over the target.
 bool copy_file(const std::string& source, const std::string& target);
-// Moves a file or directory tree to the desktop's trash.
-bool remove_dir(const std::string& path);
 // Deletes a file or directory tree for good (what a failed installation
 // left is worth nothing in the trash); true when nothing is left at path.
 bool delete_tree(const std::string& path);

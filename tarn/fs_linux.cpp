@@ -1,11 +1,6 @@
 // File and directory operations on Linux: std::filesystem for status,
-// creation and copying, opendir/readdir for listing, the freedesktop.org
-// trash (through Qt) in place of the Recycle Bin.
+// creation and copying, opendir/readdir for listing.
 #include "tarn/file.h"
-
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -106,19 +101,6 @@ bool copy_file(const std::string& source, const std::string& target)
     if (!copied)
         ::unlink(temp.c_str());
     return copied;
-}
-
-bool remove_dir(const std::string& path)
-{
-    // Qt makes the Trash directory but not a missing data home above it,
-    // which a fresh account may well lack. When the Trash cannot be a
-    // directory, Qt 5.15 falls back to "files/" under the working directory
-    // and reports success; refuse instead.
-    const QString data_home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString trash = data_home + QStringLiteral("/Trash");
-    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
-        return false;
-    return QFile::moveToTrash(QFile::decodeName(path.c_str()));
 }
 
 bool delete_tree(const std::string& path)

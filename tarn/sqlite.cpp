@@ -1,6 +1,6 @@
 #include "tarn/sqlite.h"
 
-#include "tarn/strings.h"
+#include "tarn/code_page.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Byte-string helpers shared by the whole program: code-page conversion,
-// number parsing that never throws, byte-wise case folding, cutting,
-// splitting, trimming and time.
+// Byte-string helpers shared by the whole program: number parsing that
+// never throws, byte-wise case folding, cutting, splitting, trimming and
+// time. Any thread; no locks. Code-page conversion is tarn/code_page.h.
 
 #include <cstdint>
 #include <ctime>
@@ -9,16 +9,6 @@
 #include <vector>
 
 namespace tarn {
-
-// UTF-8 <-> the narrow code page of paths: the one Qt names files with
-// (QFile::encodeName, Qt's locale codec; UTF-8 once start-up has run), so
-// that a path made here and a QFile name the same file. Characters the
-// target lacks become "?"; the result ends at the first NUL.
-std::string utf8_to_local(const std::string& text);
-std::string local_to_utf8(const std::string& text);
-// A conversion between two named codesets (iconv names), for tests and for
-// callers that know the encoding.
-std::string convert_codeset(const std::string& text, const char* from, const char* to);
 
 // strtol / strtoull in base 10; 0 and a "[tarn][error]:" line when no digit
 // can be read or the value is out of range; 0 silently for empty text.

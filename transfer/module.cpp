@@ -28,7 +28,6 @@ public:
 
     ~served_tree() override
     {
-        server_->end_delays();
         server_->http().stop();
         listener_.join();
     }
@@ -46,7 +45,7 @@ private:
 
 std::unique_ptr<tarn::tree_service> serve_tree(const std::string& root)
 {
-    auto server = std::make_unique<download_server::tree_server>(root, download_server::fault_rules());
+    auto server = std::make_unique<download_server::tree_server>(root);
     if (!server->bind(0))
         return nullptr;
     return std::make_unique<served_tree>(std::move(server));

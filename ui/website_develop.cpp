@@ -2,8 +2,8 @@
 
 #include "app/data_root.h"
 #include "app/editor_workspace.h"
+#include "tarn/code_page.h"
 #include "tarn/process.h"
-#include "tarn/strings.h"
 #include "ui/dialog_messagebox.h"
 
 #include <QFile>

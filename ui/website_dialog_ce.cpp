@@ -4,7 +4,7 @@
 #include "app/data_root.h"
 #include "app/site_address.h"
 #include "app/website_manager.h"
-#include "tarn/strings.h"
+#include "tarn/code_page.h"
 #include "ui/center_over.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_ce.h"

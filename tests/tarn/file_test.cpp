@@ -1,5 +1,6 @@
 #include "tarn/error.h"
 #include "tarn/file.h"
+#include "tarn/trash.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,36 @@ TEST_F(file, write_all_atomic_replaces_the_file_and_leaves_no_temporary)
     EXPECT_TRUE(tarn::write_all_atomic(path("site/new.json"), "{}"));
     EXPECT_EQ("{}", read_file("site/new.json"));
     EXPECT_FALSE(tarn::write_all_atomic(path("missing/new.json"), "{}"));
+}
+
+// A new file gets what the umask leaves of 0666, as one an editor makes; a
+// link stays a link and its target is replaced; what may not be written is
+// left as it was, with no temporary beside it.
+TEST_F(file, write_all_atomic_makes_new_files_follows_links_and_refuses_what_it_may_not_write)
+{
+    fs::create_directories(path("site"));
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(tarn::write_all_atomic(path("site/fresh.ini"), "a", false));
+    EXPECT_EQ(0644u, mode_of(path("site/fresh.ini")));
+    ::umask(mask);
+
+    write_file("real/config.ini", "old");
+    ASSERT_EQ(0, ::symlink(path("real/config.ini").c_str(), path("site/linked.ini").c_str()));
+    ASSERT_TRUE(tarn::write_all_atomic(path("site/linked.ini"), "new"));
+    EXPECT_TRUE(fs::is_symlink(path("site/linked.ini")));
+    EXPECT_EQ("new", read_file("real/config.ini"));
+    EXPECT_EQ(std::vector<std::string>{"config.ini"}, names_in(path("real")));
+
+    write_file("site/locked.ini", "kept");
+    ASSERT_EQ(0, ::chmod(path("site/locked.ini").c_str(), 0444));
+    // Root may write anything.
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(tarn::write_all_atomic(path("site/locked.ini"), "lost"));
+        EXPECT_EQ("kept", read_file("site/locked.ini"));
+    }
+    ASSERT_TRUE(tarn::create_dirs(path("site/dir.ini")));
+    EXPECT_FALSE(tarn::write_all_atomic(path("site/dir.ini"), "lost"));
+    EXPECT_EQ((std::vector<std::string>{"dir.ini", "fresh.ini", "linked.ini", "locked.ini"}), names_in(path("site")));
 }
 
 TEST_F(file_status, tells_files_from_directories)

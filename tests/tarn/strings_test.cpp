@@ -1,3 +1,4 @@
+#include "tarn/code_page.h"
 #include "tarn/file.h"
 #include "tarn/strings.h"
 

@@ -1,9 +1,9 @@
 // The local download server: serves a download tree on 127.0.0.1 and prints
 // the port it listens on. Switches inject faults for tests.
 
-#include "tools/common/serve_until_signal.h"
-#include "tools/common/whole_file.h"
-#include "tools/download_server/fault_rules.h"
+#include "serving/serve_until_signal.h"
+#include "tarn/file.h"
+#include "tools/download_server/fault_responder.h"
 #include "tools/download_server/tree_server.h"
 
 #include <filesystem>
@@ -68,7 +68,7 @@ bool parse(int argc, char** argv, options& parsed, std::string& error)
 
 int main(int argc, char** argv)
 {
-    tools::block_stop_signals();
+    serving::block_stop_signals();
     options parsed;
     std::string error;
     if (!parse(argc, argv, parsed, error)) {
@@ -76,19 +76,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    download_server::tree_server server(parsed.root, std::move(parsed.faults));
+    download_server::fault_responder faults(std::move(parsed.faults));
+    download_server::tree_server server(parsed.root,
+                                        [&faults](const httplib::Request& request, httplib::Response& response,
+                                                  const std::function<download_server::tree_answer()>& answer) {
+                                            faults.respond(request, response, answer);
+                                        });
     if (!server.bind(parsed.port)) {
         std::cerr << "velquin_download_server: cannot listen on 127.0.0.1:" << parsed.port << "\n";
         return 1;
     }
     // Replaced whole, so a script that polls for the file never reads half a
     // number.
-    if (!parsed.port_file.empty() && !tools::replace_file(parsed.port_file, std::to_string(server.port()) + "\n")) {
+    if (!parsed.port_file.empty()
+        && !tarn::write_all_atomic(parsed.port_file.string(), std::to_string(server.port()) + "\n")) {
         std::cerr << "velquin_download_server: cannot write " << parsed.port_file << "\n";
         return 1;
     }
     std::cout << server.port() << std::endl;
 
-    tools::serve_until_signal(server.http(), [&server] { server.end_delays(); });
+    serving::serve_until_signal(server.http(), [&faults] { faults.end_delays(); });
     return 0;
 }

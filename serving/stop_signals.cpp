@@ -1,10 +1,10 @@
-#include "tools/common/stop_signals.h"
+#include "serving/stop_signals.h"
 
 #include <csignal>
 
 #include <pthread.h>
 
-namespace tools {
+namespace serving {
 namespace {
 
 sigset_t stop_signals()
@@ -32,4 +32,4 @@ int wait_for_stop_signal()
     return signal_number;
 }
 
-} // namespace tools
+} // namespace serving

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-namespace tools {
+namespace serving {
 
 // Text types carry "; charset=utf-8"; unknown extensions give
 // "application/octet-stream".
 std::string content_type(const std::filesystem::path& file);
 
-} // namespace tools
+} // namespace serving

@@ -5,10 +5,10 @@ namespace httplib {
 class Server;
 }
 
-namespace tools {
+namespace serving {
 
 // The library sets SO_REUSEPORT by default, which lets a second server bind
 // a port that is already taken; with this, that bind fails as it should.
 void use_exclusive_port(httplib::Server& server);
 
-} // namespace tools
+} // namespace serving

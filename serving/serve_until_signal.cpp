@@ -1,4 +1,4 @@
-#include "tools/common/serve_until_signal.h"
+#include "serving/serve_until_signal.h"
 
 #include <httplib.h>
 
@@ -10,7 +10,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace tools {
+namespace serving {
 
 int serve_until_signal(httplib::Server& server, const std::function<void()>& before_stop)
 {
@@ -37,4 +37,4 @@ int serve_until_signal(httplib::Server& server, const std::function<void()>& bef
     return by_signal ? signal_number : 0;
 }
 
-} // namespace tools
+} // namespace serving

@@ -1,10 +1,10 @@
-#include "tools/common/content_type.h"
+#include "serving/content_type.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
-namespace tools {
+namespace serving {
 
 std::string content_type(const std::filesystem::path& file)
 {
@@ -45,4 +45,4 @@ std::string content_type(const std::filesystem::path& file)
     return found == by_extension.end() ? "application/octet-stream" : found->second;
 }
 
-} // namespace tools
+} // namespace serving

@@ -1,10 +1,10 @@
-#include "tools/common/exclusive_port.h"
+#include "serving/exclusive_port.h"
 
 #include <httplib.h>
 
 #include <sys/socket.h>
 
-namespace tools {
+namespace serving {
 
 void use_exclusive_port(httplib::Server& server)
 {
@@ -14,4 +14,4 @@ void use_exclusive_port(httplib::Server& server)
     });
 }
 
-} // namespace tools
+} // namespace serving

@@ -1,7 +1,7 @@
 #pragma once
 // SIGTERM and SIGINT, the signals that end a server, taken by one thread.
 
-namespace tools {
+namespace serving {
 
 // Blocks SIGTERM and SIGINT in the calling thread. Call it first thing in
 // main, before any other thread starts, so that every thread inherits the
@@ -12,4 +12,4 @@ void block_stop_signals();
 // Waits for SIGTERM or SIGINT (blocked beforehand) and returns its number.
 int wait_for_stop_signal();
 
-} // namespace tools
+} // namespace serving

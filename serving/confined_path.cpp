@@ -1,4 +1,4 @@
-#include "tools/common/confined_path.h"
+#include "serving/confined_path.h"
 
 #include <algorithm>
 #include <sstream>
@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-namespace tools {
+namespace serving {
 namespace {
 
 bool is_within(const fs::path& root, const fs::path& candidate)
@@ -85,4 +85,4 @@ std::optional<fs::path> confined_path(const fs::path& root, const std::string& u
     return real;
 }
 
-} // namespace tools
+} // namespace serving

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a bound HTTP server until SIGTERM or SIGINT asks it to end.
 
-#include "tools/common/stop_signals.h"
+#include "serving/stop_signals.h"
 
 #include <functional>
 
@@ -9,7 +9,7 @@ namespace httplib {
 class Server;
 }
 
-namespace tools {
+namespace serving {
 
 // Runs `server.listen_after_bind()` on a thread, waits for SIGTERM or SIGINT
 // (blocked beforehand with block_stop_signals), calls `before_stop` (to wake
@@ -17,4 +17,4 @@ namespace tools {
 // when the server ended on its own.
 int serve_until_signal(httplib::Server& server, const std::function<void()>& before_stop = {});
 
-} // namespace tools
+} // namespace serving

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tools {
+namespace serving {
 
 // The file that `url_path` names below `root` (which must be canonical), made
 // canonical itself; it need not exist. Empty when the path would leave the
@@ -15,4 +15,4 @@ namespace tools {
 // Pure but for looking at the file system; safe from any thread.
 std::optional<std::filesystem::path> confined_path(const std::filesystem::path& root, const std::string& url_path);
 
-} // namespace tools
+} // namespace serving
