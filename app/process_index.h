@@ -2,19 +2,18 @@
 // Which process runs which executable, for the running check of every site.
 //
 // The check asks, site by site, for the process started from the site's
-// engine copy. With one process snapshot per site (every process listed with
-// its status and executable path), the one-second status refresh of 200
-// sites among 200 processes took 250 to 500 ms on the user-interface thread.
-// One scan of the executable paths is therefore shared: it is reused while no
-// process has been created since it was taken (the newest process id that
-// the kernel reports in /proc/loadavg is unchanged) and for at most 100 ms.
-// A process that ended after the scan is skipped by a liveness check, so an
-// answer is what a fresh scan would give.
+// engine copy. A snapshot of every process per site would make the
+// one-second status refresh of a few hundred sites cost the user-interface
+// thread a noticeable pause, so one scan of the executable paths is shared:
+// it is reused while no process has been created since it was taken (the
+// newest process id that the kernel reports in /proc/loadavg is unchanged)
+// and for at most 100 ms. A process that ended after the scan is skipped by
+// a liveness check, so an answer is what a fresh scan would give.
 //
 // On a machine that starts processes all the time the newest id changes
-// between any two lookups, and each of a hundred rows scanned again. Callers
-// that ask about many sites at once (the status refresh of the rows, a
-// monitor pass) therefore hold a process_scan_pass: within it, every lookup
+// between any two lookups, and each of a hundred rows would scan again.
+// Callers that ask about many sites at once (the status refresh of the rows,
+// a monitor pass) therefore hold a process_scan_pass: within it, every lookup
 // of that thread uses one scan taken since the pass began, so the answers
 // are as fresh as the pass itself.
 //
