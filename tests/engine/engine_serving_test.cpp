@@ -2,9 +2,9 @@
 // pages side by side with a slow one, the request timeout, and a client
 // that goes away (over HTTP or HTTPS) while its page runs or waits.
 
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/tls_client.h"
 #include "tests/support/loopback_tls.h"
-#include "tests/tools/engine_fixture.h"
-#include "tests/tools/tls_client.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -3,9 +3,9 @@
 // 404 page, default index pages, modules installed while the site runs, and
 // the file read exactly as the manager reads it.
 
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/tls_client.h"
 #include "tests/support/loopback_tls.h"
-#include "tests/tools/engine_fixture.h"
-#include "tests/tools/tls_client.h"
 
 #include "app/ini_file.h"
 

@@ -1,4 +1,4 @@
-#include "tests/tools/tls_client.h"
+#include "tests/engine/tls_client.h"
 #include "tests/tools/loopback.h"
 
 #include <openssl/ssl.h>

@@ -2,7 +2,7 @@
 // static files, the 404 page, confinement to the web root, Lua pages, the
 // runtime file and the logs.
 
-#include "tests/tools/engine_fixture.h"
+#include "tests/engine/engine_fixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
