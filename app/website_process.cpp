@@ -73,7 +73,7 @@ bool website::launch(bool* port_busy)
     const std::string engine = data_root() + "/core/velquin.exe";
     const std::string program = exe_path();
     // Every start runs the current engine, also after an engine update.
-    tarn::copy_file(engine, program);
+    tarn::clone_file(engine, program);
     if (!tarn::file_exists(engine)) {
         set_last_error("请点击 `设置中心` 安装Velquin");
         return false;

@@ -70,6 +70,13 @@ bool create_dirs(const std::string& path);
 // Overwrites the target, keeps the source's permission bits; the copy goes to
 // a temporary name first and is renamed over the target.
 bool copy_file(const std::string& source, const std::string& target);
+// A copy of a file that is never written to in place (an installed
+// program), made to cost no space where it can: a reflink (FICLONE) where
+// the file system shares blocks, else a hard link on the same file system,
+// else a full copy; under a temporary name renamed over the target, as
+// copy_file. The target keeps its own path; a hard link shares the
+// source's permission bits, other ways copy them.
+bool clone_file(const std::string& source, const std::string& target);
 // Deletes a file or directory tree for good (what a failed installation
 // left is worth nothing in the trash); true when nothing is left at path.
 bool delete_tree(const std::string& path);

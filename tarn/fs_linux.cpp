@@ -3,6 +3,9 @@
 #include "tarn/file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +104,35 @@ bool copy_file(const std::string& source, const std::string& target)
     if (!copied)
         ::unlink(temp.c_str());
     return copied;
+}
+
+bool clone_file(const std::string& source, const std::string& target)
+{
+    struct stat from {
+    }, to{};
+    if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode))
+        return false;
+    // Already the same file (linked at an earlier start): rename would
+    // leave the temporary behind.
+    if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+        return true;
+    std::string temp = join(parent_of(target), ".velquin_clone_XXXXXX");
+    const int out = mkstemp(temp.data());
+    if (out < 0)
+        return false;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    bool made = in >= 0 && ::ioctl(out, FICLONE, in) == 0 && ::fchmod(out, from.st_mode & 07777) == 0;
+    if (in >= 0)
+        ::close(in);
+    ::close(out);
+    if (!made) {
+        ::unlink(temp.c_str());
+        made = ::link(source.c_str(), temp.c_str()) == 0;
+    }
+    if (made && std::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return copy_file(source, target);
 }
 
 bool delete_tree(const std::string& path)

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ class file : public test_support::temp_home {};
 class file_status : public test_support::temp_home {};
 class create_dirs : public test_support::temp_home {};
 class copy_file : public test_support::temp_home {};
+class clone_file : public test_support::temp_home {};
 class list_dir : public test_support::temp_home {};
 class remove_dir : public test_support::temp_home {};
 
@@ -357,6 +359,68 @@ TEST_F(remove_dir, delete_tree_removes_for_good_and_never_follows_links)
     write_file("single.zip", "z");
     EXPECT_TRUE(tarn::delete_tree(path("single.zip")));
     EXPECT_FALSE(fs::exists(path("single.zip")));
+}
+
+} // namespace
+
+namespace {
+
+// Whether two paths hold one file's data without a second copy of it: the
+// same file (a hard link), or on a file system that shares blocks (btrfs,
+// XFS), where a clone cannot be told from a copy by its inode.
+bool shares_data(const std::string& a, const std::string& b)
+{
+    struct stat first {
+    }, second{};
+    struct statfs system {};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0 || ::statfs(a.c_str(), &system) != 0)
+        return false;
+    constexpr long btrfs = 0x9123683e, xfs = 0x58465342;
+    return (first.st_dev == second.st_dev && first.st_ino == second.st_ino) || system.f_type == btrfs
+        || system.f_type == xfs;
+}
+
+TEST_F(clone_file, replaces_the_target_without_a_second_copy_of_the_data)
+{
+    write_file("core/velquin.exe", std::string(1 << 20, 'e'));
+    ASSERT_EQ(0, ::chmod(path("core/velquin.exe").c_str(), 0755));
+    write_file("core/velquin_7.exe", "an older engine copy");
+    ASSERT_EQ(0, ::chmod(path("core/velquin_7.exe").c_str(), 0600));
+
+    // Twice: the second time the target already is the source's data.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(tarn::clone_file(path("core/velquin.exe"), path("core/velquin_7.exe"))) << round;
+        EXPECT_EQ(std::string(1 << 20, 'e'), read_file("core/velquin_7.exe")) << round;
+        EXPECT_EQ(0755u, mode_of(path("core/velquin_7.exe"))) << round;
+        EXPECT_TRUE(shares_data(path("core/velquin.exe"), path("core/velquin_7.exe"))) << round;
+        EXPECT_EQ((std::vector<std::string>{"velquin.exe", "velquin_7.exe"}), names_in(path("core"))) << round;
+    }
+
+    // A new engine (installed under a new inode) reaches the copy at the next clone.
+    write_file("core/new.exe", "new engine");
+    ASSERT_EQ(0, ::rename(path("core/new.exe").c_str(), path("core/velquin.exe").c_str()));
+    EXPECT_EQ(std::string(1 << 20, 'e'), read_file("core/velquin_7.exe"));
+    ASSERT_TRUE(tarn::clone_file(path("core/velquin.exe"), path("core/velquin_7.exe")));
+    EXPECT_EQ("new engine", read_file("core/velquin_7.exe"));
+}
+
+TEST_F(clone_file, copies_across_file_systems_and_fails_like_copy_file)
+{
+    // Memory's file system, where neither a clone nor a link reaches the home.
+    char source[] = "/dev/shm/velquin_clone_XXXXXX";
+    const int fd = ::mkstemp(source);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(9, ::write(fd, "elsewhere", 9));
+    ::close(fd);
+    EXPECT_TRUE(tarn::clone_file(source, path("copy.exe")));
+    ::unlink(source);
+    EXPECT_EQ("elsewhere", read_file("copy.exe"));
+    write_file("target", "kept");
+    EXPECT_FALSE(tarn::clone_file(path("missing"), path("target")));
+    EXPECT_EQ("kept", read_file("target"));
+    write_file("source", "data");
+    EXPECT_FALSE(tarn::clone_file(path("source"), path("no/dir/target")));
+    EXPECT_EQ((std::vector<std::string>{"copy.exe", "source", "target"}), names_in(home()));
 }
 
 } // namespace
