@@ -14,7 +14,7 @@ packages=(
   fonts-wqy-microhei
   libcpp-httplib-dev liblua5.4-dev
   libgtest-dev libgmock-dev
-  zip unzip
+  zip unzip binutils
   clang-format
   libqt5x11extras5-dev qtwayland5 weston
   dpkg-dev file lintian desktop-file-utils appstream

@@ -42,7 +42,12 @@ sha256_of() { sha256sum "$1" | cut -d' ' -f1; }
 size_of() { stat -c %s "$1"; }
 
 package="velquin-$version-linux-x86_64.zip"
-install -m 0755 "$engine" "$work/velquin.exe"
+# The package carries the engine stripped (a few MB instead of tens); its
+# debug information stays beside the build, as ENGINE.debug, which the
+# stripped engine names for a debugger.
+objcopy --only-keep-debug "$engine" "$engine.debug"
+objcopy --strip-all --add-gnu-debuglink="$engine.debug" "$engine" "$work/velquin.exe"
+chmod 0755 "$work/velquin.exe"
 (cd "$work" && zip -q -X "$out/velquin/$package" velquin.exe)
 cat > "$out/velquin/info.json" <<JSON
 {
