@@ -14,6 +14,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -38,24 +39,60 @@ constexpr std::uint64_t inline_file_limit = 64 * 1024; // smaller files go out w
 constexpr std::size_t chunk_size = 64 * 1024;
 constexpr std::size_t watch_read_size = 4 * 1024; // read while a page runs
 
+// RFC 9112 6 and 3.2: what the engine refuses in a request's framing, as
+// the answer to send (the connection then closes). `close_after` is set for
+// a request that may be answered but leaves the connection unsure.
+std::optional<reply> framing_fault(const http::request<http::string_body>& request, bool& close_after)
+{
+    const auto hosts = request.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && request.version() >= 11))
+        return text_reply(400, "400 Bad Request", "a request needs exactly one Host header");
+    if (request.count(http::field::transfer_encoding) == 0)
+        return std::nullopt;
+    std::string codings;
+    const auto [from, to] = request.equal_range(http::field::transfer_encoding);
+    for (auto field = from; field != to; ++field)
+        codings += std::string(codings.empty() ? "" : ",") + std::string(field->value());
+    std::vector<std::string> list;
+    for (const auto& coding : tarn::split(tarn::to_lower(codings), ','))
+        if (const auto name = tarn::trim(coding, " \t"); !name.empty())
+            list.push_back(name);
+    if (list.empty() || list.back() != "chunked")
+        return text_reply(400, "400 Bad Request", "a request body's transfer coding must end with chunked");
+    if (list.size() > 1)
+        return text_reply(501, "501 Not Implemented", "transfer codings other than chunked are not supported");
+    // Both: the length is ignored, and the connection closes after the answer.
+    close_after = request.count(http::field::content_length) > 0;
+    return std::nullopt;
+}
+
 // One client connection over `Stream` (TCP, or TLS over TCP): requests one
 // after another, each answered before the next is read. All its handlers run
 // on the one thread of its event loop.
 template <class Stream>
 class connection : public std::enable_shared_from_this<connection<Stream>> {
 public:
-    connection(http_server::impl& server, const port_entry& port, Stream stream, std::string remote)
-        : server_(server), port_(port), stream_(std::move(stream)), timer_(stream_.get_executor()),
-          remote_(std::move(remote))
+    connection(http_server::impl& server, io_loop& loop, const port_entry& port, Stream stream, std::string remote)
+        : server_(server), loop_(loop), port_(port), stream_(std::move(stream)), timer_(stream_.get_executor()),
+          remote_(std::move(remote)), open_(server.connections)
     {}
 
     void start()
     {
         if constexpr (tls) {
+            // A TLS connection starts with a handshake record; anything else
+            // is most likely plain HTTP, answered in plain HTTP.
             beast::get_lowest_layer(stream_).expires_after(request_timeout);
-            stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
-                if (!ec)
-                    self->read_request();
+            socket().async_wait(tcp::socket::wait_read, [self = this->shared_from_this()](error_code ec) {
+                unsigned char first = 0;
+                if (ec || ::recv(self->socket().native_handle(), &first, 1, MSG_PEEK) != 1)
+                    return self->close_now();
+                if (first != tls_handshake_record)
+                    return self->refuse_plain_http();
+                self->stream_.async_handshake(ssl::stream_base::server, [self](error_code ec) {
+                    if (!ec)
+                        self->read_request();
+                });
             });
         } else {
             read_request();
@@ -65,10 +102,43 @@ public:
 private:
     static constexpr bool tls = !std::is_same_v<Stream, beast::tcp_stream>;
 
+    static constexpr unsigned char tls_handshake_record = 0x16;
+
     tcp::socket& socket() { return beast::get_lowest_layer(stream_).socket(); }
+
+    void log_request(const reply& r)
+    {
+        server_.log_request(
+            {method_, target_, remote_, r.status, r.bytes,
+             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - request_began_)
+                 .count()},
+            r);
+    }
+
+    // As nginx's 497 does: the answer says to use https, then the connection closes.
+    void refuse_plain_http()
+    {
+        method_ = "-";
+        target_ = "-";
+        reply r = text_reply(400, "400 Bad Request: this port speaks https; use https:// to reach it",
+                             "plain http on an https port");
+        r.type = log_type::warn;
+        log_request(r);
+        head_ = status_line(400) + "Server: velquin\r\nDate: " + date_now()
+            + "\r\nContent-Type: text/plain; charset=utf-8\r\n" + "Content-Length: " + std::to_string(r.body.size())
+            + "\r\nConnection: close\r\n\r\n" + r.body;
+        asio::async_write(socket(), asio::buffer(head_), [self = this->shared_from_this()](error_code, std::size_t) {
+            error_code ignored;
+            self->socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->drain_ = std::chrono::steady_clock::now() + 2s;
+            self->drain();
+        });
+    }
 
     void read_request()
     {
+        request_.reset();
+        close_after_ = false;
         prepare_parser(parser_);
         beast::get_lowest_layer(stream_).expires_after(idle_timeout);
         http::async_read_header(stream_, buffer_, *parser_,
@@ -84,9 +154,13 @@ private:
             return;
         if (ec)
             return send(text_reply(400, "400 Bad Request", ec.message()), true);
+        request_.emplace(server_.requests);
+        request_began_ = std::chrono::steady_clock::now();
         auto& request = parser_->get();
         method_ = std::string(request.method_string());
         target_ = std::string(request.target());
+        if (auto fault = framing_fault(request, close_after_))
+            return send(std::move(*fault), true);
         if (!limit_body(*parser_, server_.site))
             return send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"), true);
         if (tarn::to_lower(std::string(request[http::field::expect])) == "100-continue" && !parser_->is_done()) {
@@ -102,15 +176,29 @@ private:
 
     void read_body()
     {
-        beast::get_lowest_layer(stream_).expires_after(request_timeout);
-        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
-            if (ec == http::error::body_limit)
-                return self->send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"), true);
-            if (ec == beast::error::timeout)
-                return self->send(text_reply(408, "408 Request Timeout", "the body came too slowly"), true);
+        // Timed by the connection's own timer, not the stream's: the
+        // stream's would close the socket before the 408 could be sent.
+        beast::get_lowest_layer(stream_).expires_never();
+        body_late_ = false;
+        timer_.expires_after(request_timeout);
+        timer_.async_wait([self = this->shared_from_this()](error_code ec) {
             if (ec)
                 return;
-            beast::get_lowest_layer(self->stream_).expires_never();
+            self->body_late_ = true;
+            error_code ignored;
+            self->socket().cancel(ignored);
+        });
+        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+            self->timer_.cancel();
+            if (self->body_late_)
+                return self->send(text_reply(408, "408 Request Timeout", "the body came too slowly"), true);
+            if (ec == http::error::body_limit)
+                return self->send(text_reply(413, "413 Payload Too Large", "the body is larger than allowed"), true);
+            if (ec.category() == http::make_error_code(http::error::bad_chunk).category()
+                && ec != http::error::partial_message && ec != http::error::end_of_stream)
+                return self->send(text_reply(400, "400 Bad Request", "malformed body: " + ec.message()), true);
+            if (ec)
+                return self->close_now();
             self->handle();
         });
     }
@@ -256,7 +344,17 @@ private:
             });
         };
         job_ = job;
-        if (auto answer = server_.pool.run_inline(job)) {
+        std::optional<page_response> answer;
+        if (loop_.runs_pages) {
+            loop_.page_since_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
+            answer = server_.pool.run_inline(job);
+            loop_.page_since_ms = 0;
+        } else {
+            server_.pool.submit(job);
+        }
+        if (answer) {
             job_.reset();
             return send(page_reply(*job, std::move(*answer)));
         }
@@ -291,7 +389,7 @@ private:
                                     reply gone;
                                     gone.status = 499;
                                     gone.detail = "the client went away";
-                                    self->server_.log_request(self->method_, self->target_, gone);
+                                    self->log_request(gone);
                                     self->job_->cancelled = true;
                                     self->job_.reset();
                                     self->close_now();
@@ -353,22 +451,28 @@ private:
         reply_ = std::move(r);
         auto& request = parser_->get();
         const bool head = request.method() == http::verb::head;
-        reply_.close = close || reply_.close || !request.keep_alive();
+        reply_.close = close || reply_.close || close_after_ || !request.keep_alive() || server_.draining;
         reply_.content_length = reply_.fd >= 0 ? reply_.length : reply_.body.size();
-        if (reply_.status == 304 || reply_.status < 200)
+        // RFC 9110 6.4.1: these carry no content, whatever was made for them.
+        const bool bodiless = reply_.status == 204 || reply_.status == 304 || reply_.status < 200;
+        if (bodiless) {
             reply_.content_length = 0;
+            reply_.body.clear();
+            reply_.release();
+        }
         reply_.type = reply_.status >= 500 ? log_type::error : reply_.status >= 400 ? log_type::warn : log_type::info;
-        server_.log_request(method_, target_, reply_);
 
         head_ = status_line(reply_.status);
         head_ += "Server: velquin\r\nDate: " + date_now() + "\r\n";
         for (const auto& [name, value] : reply_.headers)
             head_ += name + ": " + value + "\r\n";
-        if (reply_.status != 304)
+        if (!bodiless)
             head_ += "Content-Length: " + std::to_string(reply_.content_length) + "\r\n";
         head_ += reply_.close ? "Connection: close\r\n\r\n" : "\r\n";
 
-        const bool with_body = !head && reply_.status != 304 && reply_.content_length > 0;
+        const bool with_body = !head && reply_.content_length > 0;
+        reply_.bytes = head_.size() + (with_body ? reply_.content_length : 0);
+        log_request(reply_);
         if (with_body && reply_.fd >= 0 && reply_.length <= inline_file_limit) {
             // Small files travel with the headers in one write.
             reply_.body.resize(reply_.length);
@@ -452,6 +556,7 @@ private:
 
     void after_reply()
     {
+        request_.reset();
         if (!reply_.close)
             return read_request();
         // Closed after the client has read the answer, even one sent before
@@ -481,12 +586,14 @@ private:
 
     void close_now()
     {
+        request_.reset();
         error_code ignored;
         timer_.cancel();
         socket().close(ignored);
     }
 
     http_server::impl& server_;
+    io_loop& loop_;
     const port_entry& port_;
     Stream stream_;
     asio::steady_timer timer_;
@@ -504,6 +611,11 @@ private:
     std::optional<reply> pending_;  // its answer, waiting for the watch to end
     bool watching_ = false;
     std::chrono::steady_clock::time_point drain_;
+    std::chrono::steady_clock::time_point request_began_ = std::chrono::steady_clock::now();
+    bool body_late_ = false;         // the body did not arrive in time (408)
+    bool close_after_ = false;       // the request's framing asks to close after the answer
+    counted open_;                   // the connection, while it lives
+    std::optional<counted> request_; // the request, from its headers to its answer
 };
 
 using plain_connection = connection<beast::tcp_stream>;
@@ -511,22 +623,23 @@ using tls_connection = connection<beast::ssl_stream<beast::tcp_stream>>;
 
 } // namespace
 
-void start_connection(http_server::impl& server, const port_entry& port, tcp::socket socket)
+void start_connection(http_server::impl& server, io_loop& loop, const port_entry& port, tcp::socket socket)
 {
     error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC); // not for programs a page starts
     std::string remote = socket.remote_endpoint(ignored).address().to_string();
     // Started on its own loop's thread, which alone touches it from then on.
     const auto executor = socket.get_executor();
     if (port.tls)
-        asio::post(
-            executor,
-            [c = std::make_shared<tls_connection>(
-                 server, port, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
-                 std::move(remote))] { c->start(); });
+        asio::post(executor,
+                   [c = std::make_shared<tls_connection>(
+                        server, loop, port,
+                        beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *port.tls),
+                        std::move(remote))] { c->start(); });
     else
         asio::post(executor,
-                   [c = std::make_shared<plain_connection>(server, port, beast::tcp_stream(std::move(socket)),
+                   [c = std::make_shared<plain_connection>(server, loop, port, beast::tcp_stream(std::move(socket)),
                                                            std::move(remote))] { c->start(); });
 }
 

@@ -21,10 +21,24 @@ constexpr const char* runtime_started_key = "started";
 // `flag` 0 until the manager's log viewer marks the entry seen (1),
 // `create_at` the local time as "YYYY-MM-DD hh:mm:ss".
 constexpr const char* log_database_name = "log.db";
-constexpr const char* log_table_schema = "CREATE TABLE IF NOT EXISTS log ("
-                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
-                                         "content TEXT, create_at TEXT)";
+constexpr const char* log_table_schema =
+    "CREATE TABLE IF NOT EXISTS log ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, flag INTEGER DEFAULT 0, "
+    "content TEXT, create_at TEXT, client_addr TEXT, status INTEGER, bytes_sent INTEGER, duration_ms INTEGER)";
+
+// The columns a request's row fills besides its text (the client's
+// address, the status sent, the bytes sent with the head, the time from
+// the request's head to its answer), added later: NULL in other rows,
+// added by the engine with ALTER TABLE to a log.db made before them, and
+// unknown to an older manager, which reads the table as before.
+struct log_column {
+    const char* name;
+    const char* type;
+};
+constexpr log_column log_request_columns[] = {
+    {"client_addr", "TEXT"}, {"status", "INTEGER"}, {"bytes_sent", "INTEGER"}, {"duration_ms", "INTEGER"}};
 // Range queries go by the time; without it each one reads the whole table.
+// The engine makes it when it opens the database.
 constexpr const char* log_time_index = "CREATE INDEX IF NOT EXISTS log_create_at ON log (create_at)";
 
 // The values of the `type` column.

@@ -24,7 +24,7 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-std::string header_parameter(std::string_view value, std::string_view name)
+std::optional<std::string> header_parameter(std::string_view value, std::string_view name)
 {
     constexpr auto none = std::string_view::npos;
     std::size_t at = value.find(';');
@@ -33,7 +33,7 @@ std::string header_parameter(std::string_view value, std::string_view name)
         const auto eq = value.find('=', start);
         const auto semi = value.find(';', start);
         if (eq == none)
-            return {};
+            return std::nullopt;
         if (semi != none && semi < eq) {
             at = semi;
             continue;
@@ -57,13 +57,13 @@ std::string header_parameter(std::string_view value, std::string_view name)
             return found;
         at = value.find(';', i);
     }
-    return {};
+    return std::nullopt;
 }
 
 bool parse_multipart(std::string_view content_type, std::string_view body, field_list& fields,
                      std::vector<uploaded_file>& files)
 {
-    const std::string boundary = header_parameter(content_type, "boundary");
+    const std::string boundary = header_parameter(content_type, "boundary").value_or("");
     if (boundary.empty())
         return false;
     const std::string delimiter = "--" + boundary;
@@ -99,9 +99,10 @@ bool parse_multipart(std::string_view content_type, std::string_view body, field
         if (next == std::string_view::npos)
             return false;
         const std::string_view data = body.substr(content, next - content);
-        const std::string name = header_parameter(disposition, "name");
-        if (disposition.find("filename") != std::string::npos)
-            files.push_back({name, header_parameter(disposition, "filename"), type, std::string(data)});
+        const std::string name = header_parameter(disposition, "name").value_or("");
+        // A file part has a filename parameter (empty when none was chosen).
+        if (const auto filename = header_parameter(disposition, "filename"))
+            files.push_back({name, *filename, type, std::string(data)});
         else
             fields.emplace_back(name, std::string(data));
         at = next + 2 + delimiter.size();

@@ -3,6 +3,8 @@
 
 #include "engine/page.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -13,7 +15,8 @@ bool parse_multipart(std::string_view content_type, std::string_view body, field
                      std::vector<uploaded_file>& files);
 
 // The value of parameter `name` in a header value such as
-// `form-data; name="a"; filename="b.txt"` (quotes removed); empty when absent.
-std::string header_parameter(std::string_view value, std::string_view name);
+// `form-data; name="a"; filename="b.txt"` (quotes removed); empty when the
+// parameter is absent (present but empty: an empty string).
+std::optional<std::string> header_parameter(std::string_view value, std::string_view name);
 
 } // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/site_config.h"
 #include "engine/site_log.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,8 +32,13 @@ public:
     bool open(std::string& error);
     // Runs the initialization script, then serves on I/O and Lua threads.
     void start();
-    // Stops serving; running pages are stopped, queued ones dropped.
-    void stop();
+    // Stops serving within `grace`: no new connections; requests in
+    // progress may finish within most of it, then their pages are stopped
+    // (answered 503) and queued ones dropped. False when a thread could not
+    // be stopped (a page inside a C function that does not return): the
+    // server is then left as it is, and the process must end without
+    // destroying it.
+    bool stop(std::chrono::milliseconds grace);
     // "http://demo.test:8080/" for every listed domain.
     std::vector<std::string> addresses() const;
 

@@ -3,6 +3,8 @@
 #include "engine/lua_page.h"
 #include "tarn/strings.h"
 
+#include <boost/beast/http/status.hpp>
+
 #include <algorithm>
 
 namespace fs = std::filesystem;
@@ -30,7 +32,9 @@ lua_pool::lua_pool(const site_settings& site, site_log& log, fs::path core_dir, 
 
 lua_pool::~lua_pool()
 {
-    stop();
+    // A thread still in a state holds it: the process ends around it.
+    if (!stop(std::chrono::seconds(1)))
+        return;
     for (auto& h : homes_)
         if (h->state)
             lua_close(h->state);
@@ -48,8 +52,14 @@ void lua_pool::start()
     sweep_sessions();
     homes_.push_back(std::make_unique<home>());
     make_state(*homes_.front());
+    workers_running_ = worker_count_;
     for (int i = 0; i < worker_count_; ++i)
-        workers_.emplace_back([this] { run(); });
+        workers_.emplace_back([this] {
+            run();
+            std::lock_guard<std::mutex> lock(mutex_);
+            --workers_running_;
+            workers_ended_.notify_all();
+        });
 }
 
 lua_pool::home* lua_pool::take_inline_home()
@@ -145,19 +155,42 @@ void lua_pool::submit(std::shared_ptr<page_job> job)
     wake_.notify_one();
 }
 
-void lua_pool::stop()
+bool lua_pool::stop(std::chrono::milliseconds grace)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_)
-            return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!stopping_) {
         stopping_ = true;
         stopping_atomic_ = true;
+        wake_.notify_all();
+        // Pages that no thread runs now will not go on: asleep, woken and
+        // waiting for a worker, or not begun.
+        std::vector<std::shared_ptr<page_job>> left;
+        for (const auto& page : asleep_)
+            left.push_back(page->job);
+        for (const auto& h : homes_)
+            for (const auto& page : h->resumes)
+                left.push_back(page->job);
+        left.insert(left.end(), jobs_.begin(), jobs_.end());
+        asleep_.clear();
+        jobs_.clear();
+        lock.unlock();
+        for (const auto& job : left) {
+            page_response response;
+            fail(response, 503, "the page was stopped as the site stops");
+            if (!job->cancelled)
+                job->done(std::move(response));
+        }
+        lock.lock();
+        stuck_ = !workers_ended_.wait_for(lock, grace, [this] { return workers_running_ == 0; });
+        lock.unlock();
+        for (auto& thread : workers_)
+            if (stuck_)
+                thread.detach();
+            else
+                thread.join();
+        lock.lock();
     }
-    wake_.notify_all();
-    for (auto& thread : workers_)
-        if (thread.joinable())
-            thread.join();
+    return !stuck_;
 }
 
 bool lua_pool::stopping_flag() const
@@ -208,41 +241,56 @@ void lua_pool::run()
 lua_pool::outcome lua_pool::start_page(home& h, std::shared_ptr<page_job> job, bool on_io_thread,
                                        page_response& response, std::shared_ptr<running_page>& page)
 {
-    lua_State* state = h.state;
     page = std::make_shared<running_page>();
     page->job = std::move(job);
     page->pool = this;
     page->at = &h;
-    if (!push_chunk(h, page->job->script, page->job->script_stamp)) {
-        fail(response, lua_tostring(state, -1));
-        lua_settop(state, 0);
+    if (!h.state) {
+        fail(response, 500, "no Lua state could be made");
+        return outcome::answered;
+    }
+    std::string error;
+    const int chunk = chunk_of(h, page->job->script, page->job->script_stamp, error);
+    if (chunk == LUA_NOREF) {
+        fail(response, 500, error);
         return outcome::answered;
     }
     ++h.live;
-    page->co = lua_newthread(state);
-    page->co_ref = luaL_ref(state, LUA_REGISTRYINDEX);
-    *static_cast<running_page**>(lua_getextraspace(page->co)) = page.get();
-    lua_sethook(page->co, lua_api::watch, LUA_MASKCOUNT, 10000);
     if (on_io_thread)
-        page->deadline = std::chrono::steady_clock::now() + inline_budget;
-
-    lua_createtable(state, 0, 3);
-    luaL_setmetatable(state, env_meta_key);
-    push_request(state, page->job->request);
-    lua_setfield(state, -2, "request");
-    lua_createtable(state, 0, 3);
-    lua_pushinteger(state, page->job->status);
-    lua_setfield(state, -2, "status");
-    lua_newtable(state);
-    lua_setfield(state, -2, "headers");
-    lua_pushcfunction(state, lua_api::write);
-    lua_setfield(state, -2, "write");
-    lua_setfield(state, -2, "response");
-    lua_getfield(state, LUA_REGISTRYINDEX, session_table_key);
-    lua_setfield(state, -2, "session");
-    lua_pushvalue(state, -1);
-    page->env_ref = luaL_ref(state, LUA_REGISTRYINDEX);
-    lua_xmove(state, page->co, 2); // the chunk and its environment
+        page->inline_until = std::chrono::steady_clock::now() + inline_budget;
+    running_page& p = *page;
+    const bool ready = run_protected(
+        h.state,
+        [&](lua_State* state) {
+            p.co = lua_newthread(state);
+            p.co_ref = luaL_ref(state, LUA_REGISTRYINDEX);
+            // Coroutines the page makes inherit the hook.
+            lua_sethook(p.co, lua_api::watch, LUA_MASKCOUNT, 10000);
+            lua_rawgeti(state, LUA_REGISTRYINDEX, chunk);
+            lua_createtable(state, 0, 3);
+            luaL_setmetatable(state, env_meta_key);
+            push_request(state, p.job->request);
+            lua_setfield(state, -2, "request");
+            lua_createtable(state, 0, 3);
+            lua_pushinteger(state, p.job->status);
+            lua_setfield(state, -2, "status");
+            lua_newtable(state);
+            lua_setfield(state, -2, "headers");
+            lua_pushcfunction(state, lua_api::write);
+            lua_setfield(state, -2, "write");
+            lua_setfield(state, -2, "response");
+            lua_getfield(state, LUA_REGISTRYINDEX, session_table_key);
+            lua_setfield(state, -2, "session");
+            lua_pushvalue(state, -1);
+            p.env_ref = luaL_ref(state, LUA_REGISTRYINDEX);
+            lua_xmove(state, p.co, 2); // the chunk and its environment
+        },
+        error);
+    if (!ready) {
+        fail(response, 500, error);
+        release(h, p);
+        return outcome::answered;
+    }
     return resume(h, page, 1, response);
 }
 
@@ -250,106 +298,186 @@ lua_pool::outcome lua_pool::resume(home& h, const std::shared_ptr<running_page>&
                                    page_response& response)
 {
     int results = 0;
+    h.current = page.get();
     const int status = lua_resume(page->co, h.state, arguments, &results);
+    h.current = nullptr;
     if (status == LUA_YIELD && (page->sleep_ms >= 0 || page->moved)) {
         lua_pop(page->co, results);
-        page->deadline = no_deadline; // wherever it goes on, it is not an I/O thread
+        page->inline_until = no_deadline; // wherever it goes on, it is not an I/O thread
         if (std::exchange(page->moved, false))
             return outcome::moved;
         const auto delay = std::chrono::milliseconds(page->sleep_ms);
         page->sleep_ms = -1;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            asleep_.insert(page);
+        }
         timer_(delay, [this, page] {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stopping_)
                     return;
+                asleep_.erase(page);
                 page->at->resumes.push_back(page);
             }
             wake_.notify_one();
         });
         return outcome::asleep;
     }
+    using reason = running_page::stop_reason;
     if (status == LUA_OK) {
         take_response(h, *page, response);
+    } else if (page->stopped == reason::timed_out) {
+        fail(response, 504, "the page took longer than " + std::to_string(page_timeout.count()) + " s and was stopped");
+    } else if (page->stopped != reason::none) {
+        fail(response, 503, "the page was stopped as the site stops");
+    } else if (status == LUA_ERRMEM) {
+        fail(response, 500,
+             "not enough memory: the page passed the limit of " + std::to_string(site_.lua_memory_bytes >> 20)
+                 + " MB for a Lua state");
     } else {
-        const char* message = status == LUA_YIELD ? "a page yields only through sleep" : lua_tostring(page->co, -1);
-        luaL_traceback(h.state, page->co, message ? message : "(an error object that is not a string)", 0);
-        fail(response, lua_tostring(h.state, -1));
-        lua_settop(h.state, 0);
+        std::string message = status == LUA_YIELD ? "a page yields only through sleep" : error_text(page->co);
+        std::string traced;
+        if (run_protected(
+                h.state,
+                [&](lua_State* state) {
+                    luaL_traceback(state, page->co, message.c_str(), 0);
+                    traced = error_text(state);
+                },
+                traced))
+            message = traced;
+        fail(response, 500, message);
     }
     finish_session(*page, response);
     release(h, *page);
+    if (status == LUA_ERRMEM)
+        lua_gc(h.state, LUA_GCCOLLECT); // what the page held, at once
     return outcome::answered;
 }
 
+namespace {
+
+// RFC 9110 5.1: a header name is a token.
+bool is_token(std::string_view text)
+{
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+    });
+}
+
+// RFC 9110 5.5: visible ASCII, obs-text, and spaces or tabs inside.
+bool is_field_value(std::string_view text)
+{
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t'))
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u == '\t' || (u >= 0x20 && u != 0x7f);
+    });
+}
+
+// The engine frames the answer itself: a page's own framing headers would
+// sit beside the engine's and let one answer forge the next.
+bool is_framing(const std::string& lower_name)
+{
+    return lower_name == "content-length" || lower_name == "transfer-encoding" || lower_name == "connection"
+        || lower_name == "keep-alive" || lower_name == "upgrade" || lower_name == "trailer" || lower_name == "te";
+}
+
+} // namespace
+
 void lua_pool::take_response(home& h, running_page& page, page_response& response)
 {
-    lua_State* state = h.state;
-    lua_rawgeti(state, LUA_REGISTRYINDEX, page.env_ref);
-    lua_getfield(state, -1, "response");
-    if (!lua_istable(state, -1)) {
-        fail(response, "response is not a table");
-        lua_settop(state, 0);
-        return;
-    }
-    lua_getfield(state, -1, "status");
-    int is_number = 0;
-    const lua_Integer status = lua_tointegerx(state, -1, &is_number);
-    lua_pop(state, 1);
-    if (!is_number || status < 100 || status > 599) {
-        fail(response, "response.status is not an HTTP status");
-        lua_settop(state, 0);
-        return;
-    }
-    response.status = static_cast<int>(status);
+    std::string problem;
+    std::vector<std::string> dropped;
     bool typed = false;
-    lua_getfield(state, -1, "headers");
-    if (lua_istable(state, -1)) {
-        lua_pushnil(state);
-        while (lua_next(state, -2)) {
-            if (lua_type(state, -2) == LUA_TSTRING) {
-                std::string name = lua_tostring(state, -2);
-                std::string value = luaL_tolstring(state, -1, nullptr);
-                lua_pop(state, 1);
-                // A header may not carry a line break into the answer.
-                if (name.find_first_of("\r\n:") == std::string::npos
-                    && value.find_first_of("\r\n") == std::string::npos) {
-                    typed = typed || tarn::to_lower(name) == "content-type";
-                    response.headers.emplace_back(std::move(name), std::move(value));
-                }
+    std::string error;
+    const bool read = run_protected(
+        h.state,
+        [&](lua_State* state) {
+            lua_rawgeti(state, LUA_REGISTRYINDEX, page.env_ref);
+            lua_getfield(state, -1, "response");
+            if (!lua_istable(state, -1)) {
+                problem = "response is not a table";
+                return;
             }
+            lua_getfield(state, -1, "status");
+            int is_number = 0;
+            const lua_Integer status = lua_tointegerx(state, -1, &is_number);
             lua_pop(state, 1);
-        }
+            // Only a final status: the engine sends no interim answers for a page.
+            if (!is_number || status < 200 || status > 599) {
+                problem = "response.status is not a final HTTP status (200 to 599)";
+                return;
+            }
+            response.status = static_cast<int>(status);
+            lua_getfield(state, -1, "headers");
+            if (!lua_istable(state, -1))
+                return;
+            lua_pushnil(state);
+            while (lua_next(state, -2)) {
+                if (lua_type(state, -2) == LUA_TSTRING) {
+                    std::size_t name_length = 0, value_length = 0;
+                    const char* name_text = lua_tolstring(state, -2, &name_length);
+                    std::string name(name_text, name_length);
+                    const char* value_text = luaL_tolstring(state, -1, &value_length);
+                    std::string value(value_text, value_length);
+                    lua_pop(state, 1);
+                    const std::string lower = tarn::to_lower(name);
+                    if (is_framing(lower) || !is_token(name) || !is_field_value(value)) {
+                        dropped.push_back(name);
+                    } else {
+                        typed = typed || lower == "content-type";
+                        response.headers.emplace_back(std::move(name), std::move(value));
+                    }
+                }
+                lua_pop(state, 1);
+            }
+        },
+        error);
+    if (!read || !problem.empty()) {
+        fail(response, 500, read ? problem : error);
+        return;
     }
-    lua_settop(state, 0);
+    for (const auto& name : dropped)
+        log_.write(log_type::warn,
+                   "the page " + page.job->script.string() + " set the header \"" + name
+                       + "\", which the engine does not send (framing, or not a valid name or value)");
     if (!typed)
         response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     response.body = std::move(page.body);
 }
 
-void lua_pool::fail(page_response& response, const std::string& message)
+void lua_pool::fail(page_response& response, int status, const std::string& message)
 {
     response = page_response();
-    response.status = 500;
+    response.status = status;
     response.error = message;
     response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
     // The details help while developing; otherwise they stay in the log.
-    response.body = "500 Internal Server Error\n" + (site_.debug ? message + "\n" : std::string());
+    response.body = std::to_string(status) + " " + std::string(reason.data(), reason.size()) + "\n"
+        + (site_.debug ? message + "\n" : std::string());
 }
 
 void lua_pool::finish_session(running_page& page, page_response& response)
 {
     const std::string secure = page.job->request.scheme == "https" ? "; Secure" : "";
+    if (!page.renewed_from.empty())
+        sessions_.remove(page.renewed_from);
     if (page.session_destroyed) {
         sessions_.remove(page.job->request.session_id);
         if (!page.session)
             response.headers.emplace_back("Set-Cookie", std::string(session_cookie) + "=; Path=/; Max-Age=0" + secure);
     }
-    if (!page.session)
+    // A new session is kept once something is set in it: a page that only
+    // looks leaves no file behind for each visitor without a cookie.
+    if (!page.session || (page.session_new && page.session->values.empty()))
         return;
     if (!sessions_.save(page.session_id, *page.session))
         log_.write(log_type::error, "cannot save the session in " + site_.session_dir.string());
-    if (page.session_new)
+    else if (page.session_new)
         response.headers.emplace_back("Set-Cookie",
                                       std::string(session_cookie) + "=" + page.session_id
                                           + "; Path=/; HttpOnly; SameSite=Lax" + secure);

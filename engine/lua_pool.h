@@ -23,6 +23,12 @@
 // Threads: run_inline() on an I/O thread; submit() from any thread; the
 // job's `done` runs on a worker (never for an answer run_inline returned).
 // One mutex guards the queues and which home is in use.
+//
+// A page is always stoppable: its coroutine and every coroutine it makes
+// carry a count hook that, once the page is cancelled, past its time-out or
+// the engine stops, raises an error at every instruction until the page's
+// own coroutine has unwound (a pcall cannot keep it). Each state allocates
+// within the site's memory limit; a page past it fails with a 500.
 
 #include "engine/page.h"
 #include "engine/session_store.h"
@@ -37,6 +43,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -64,8 +71,12 @@ public:
     std::optional<page_response> run_inline(const std::shared_ptr<page_job>& job);
     // Queues the page to the workers.
     void submit(std::shared_ptr<page_job> job);
-    // Stops running pages at their next instruction count and ends the workers.
-    void stop();
+    // Stops running pages at their next instruction count (their answers
+    // say 503) and ends the workers, waiting for them up to `grace`. False
+    // when a thread still runs in a state then (inside a C function that
+    // does not return): the pool is then left as it is, for the process to
+    // end without it.
+    bool stop(std::chrono::milliseconds grace);
 
     struct home;
     struct running_page;
@@ -83,14 +94,18 @@ private:
     // A home for a worker to start a page in (under mutex_), marked in use.
     home* take_worker_home();
     home* home_to_resume() const;
-    // `stamp` as the route saw the file; looked up again when it has none.
-    bool push_chunk(home& h, const std::filesystem::path& script, file_stamp stamp);
+    // The registry reference of the page's compiled chunk, compiled anew
+    // when the file changed; `stamp` as the route saw the file, looked up
+    // again when it has none. LUA_NOREF with `error` set when the file
+    // cannot be read or compiled.
+    int chunk_of(home& h, const std::filesystem::path& script, file_stamp stamp, std::string& error);
     static void push_request(struct lua_State* state, const page_request& request);
     outcome start_page(home& h, std::shared_ptr<page_job> job, bool on_io_thread, page_response& response,
                        std::shared_ptr<running_page>& page);
     outcome resume(home& h, const std::shared_ptr<running_page>& page, int arguments, page_response& response);
     void take_response(home& h, running_page& page, page_response& response);
-    void fail(page_response& response, const std::string& message);
+    // The answer of a page that failed: `status` and, with debug on, why.
+    void fail(page_response& response, int status, const std::string& message);
     void finish_session(running_page& page, page_response& response);
     void release(home& h, running_page& page);
     std::vector<std::filesystem::path> installed_dirs() const;
@@ -107,11 +122,17 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<page_job>> jobs_;
+    std::set<std::shared_ptr<running_page>> asleep_; // until their timers hand them back
     std::vector<std::unique_ptr<home>> homes_;
     const std::size_t max_homes_; // workers and I/O threads each hold at most one
     const int worker_count_;
     std::vector<std::thread> workers_;
+    int workers_running_ = 0;
+    std::condition_variable workers_ended_;
     bool stopping_ = false;
+    bool stuck_ = false; // a thread did not leave its state when stopped
+    // Until when the initialization script being run may run.
+    std::chrono::steady_clock::time_point init_deadline_;
     std::atomic<bool> stopping_atomic_{false}; // read by running pages
 };
 

@@ -9,9 +9,14 @@
 #include "serving/stop_signals.h"
 #include "tarn/file.h"
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +39,28 @@ fs::path core_dir()
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+// As many descriptors as the system lets this process have: each
+// connection holds one.
+void raise_descriptor_limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Whatever holds the engine up, it ends soon after a stop signal, saying
+// so in the runtime file.
+void end_by(std::chrono::steady_clock::time_point deadline, fs::path config_file)
+{
+    std::thread([deadline, config_file = std::move(config_file)] {
+        std::this_thread::sleep_until(deadline);
+        write_runtime_file(config_file, false);
+        std::_Exit(1);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +69,7 @@ int main(int argc, char** argv)
     // thread instead of killing the process half-way through start-up.
     serving::block_stop_signals();
     std::signal(SIGPIPE, SIG_IGN);
+    raise_descriptor_limit();
     if (argc != 3 || std::string(argv[1]) != engine::start_command) {
         std::cerr << "usage: velquin.exe " << engine::start_command << " <config.ini>\n";
         return 2;
@@ -71,9 +99,15 @@ int main(int argc, char** argv)
     log.write(engine::log_type::success, "site started at " + addresses);
 
     serving::wait_for_stop_signal();
-    server.stop();
+    end_by(std::chrono::steady_clock::now() + std::chrono::milliseconds(4700), config_file);
+    const bool clean = server.stop(std::chrono::seconds(4));
+    if (!clean)
+        log.write(engine::log_type::error,
+                  "a page did not stop (it waits inside a C function): the site stops without it");
     log.write(engine::log_type::info, "site stopped");
     log.flush();
     write_runtime_file(config_file, false);
+    if (!clean)
+        std::_Exit(1); // without destroying what the page's thread still uses
     return 0;
 }

@@ -3,6 +3,7 @@
 // and the job that carries both between an I/O thread and a Lua worker.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,11 +57,17 @@ struct page_response {
     std::string error; // why the page failed (status is then 500)
 };
 
+// How long a page may take to answer (504 beyond); the initialization
+// script is stopped after as long.
+constexpr auto page_timeout = std::chrono::seconds(30);
+
 struct page_job {
     std::filesystem::path script;
     file_stamp script_stamp; // as the route saw it, so the page's cache needs no second look
     page_request request;
     int status = 200; // what response.status starts as (404 for the 404 page)
+    // Past this the page is stopped and answers 504.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + page_timeout;
     // Set by the I/O side when the client went away or the request timed
     // out: a queued page is dropped, a running one stopped.
     std::atomic<bool> cancelled{false};

@@ -25,7 +25,8 @@ struct reply {
     std::uint64_t length = 0; // of the file part
     std::uint64_t content_length = 0;
     bool close = false;
-    std::string detail; // for the log row
+    std::uint64_t bytes = 0; // head and body, as sent
+    std::string detail;      // for the log row
     log_type type = log_type::info;
 
     reply() = default;
@@ -42,6 +43,7 @@ struct reply {
             length = other.length;
             content_length = other.content_length;
             close = other.close;
+            bytes = other.bytes;
             detail = std::move(other.detail);
             type = other.type;
         }

@@ -37,6 +37,27 @@ request_route serve(request_route route, fs::path file, int status)
     return route;
 }
 
+// Dot files (".git/config", ".env") and editors' backups ("page.lua~",
+// ".page.lua.swp", "page.bak") anywhere in the path: such files are source,
+// secrets or history, not pages.
+bool names_hidden_file(const std::string& path)
+{
+    const auto ends_with = [](std::string_view name, std::string_view end) {
+        return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+    };
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        // "." and ".." are left to the confinement to the web root.
+        const bool dot_file = !name.empty() && name.front() == '.' && name != "." && name != "..";
+        if (dot_file || ends_with(name, "~") || ends_with(name, ".swp") || ends_with(name, ".bak"))
+            return true;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return false;
+}
+
 request_route not_found(const site_settings& site, request_route route)
 {
     const auto page =
@@ -58,6 +79,8 @@ request_route route_request(const site_settings& site, std::string_view target)
         return route;
     }
     route.path = std::move(*path);
+    if (!site.serve_hidden_files && names_hidden_file(route.path))
+        return not_found(site, std::move(route));
     const auto file = serving::confined_path(site.web_root, route.path);
     if (!file) {
         route.what = request_route::action::forbidden;

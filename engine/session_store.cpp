@@ -4,6 +4,9 @@
 
 #include <openssl/rand.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -111,9 +114,25 @@ bool session_store::save(const std::string& id, const session_data& data) const
         + std::to_string(data.timeout_sec) + "\n";
     for (const auto& [name, value] : data.values)
         text += escaped(name) + "\t" + escaped(value) + "\n";
-    // Written on every page that uses the session: a crash may lose the
-    // last change, which is not worth a disk flush per request.
-    return tarn::write_all_atomic(file_of(id).string(), text, false);
+    // Readable by the site's user alone, written under a name of its own
+    // (two pages of one session may save at once) and renamed into place.
+    std::string temporary = (dir_ / (".saving-" + id + "-XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool complete = ::close(fd) == 0 && written == text.size();
+    if (!complete || ::rename(temporary.c_str(), file_of(id).c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 void session_store::remove(const std::string& id) const

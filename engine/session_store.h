@@ -1,8 +1,9 @@
 #pragma once
 // Sessions kept as one file each under "website/session_dir", named by the
-// session's id; a session not used for its lifetime expires. Safe from any
-// thread: every call works on the files alone (two pages of one session at
-// once: the last save wins).
+// session's id, readable by the site's user alone; a session not used for
+// its lifetime expires. Safe from any thread: every call works on the files
+// alone, each save under a temporary name of its own (two pages of one
+// session at once: the last save wins).
 
 #include <ctime>
 #include <filesystem>

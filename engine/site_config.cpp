@@ -28,6 +28,13 @@ long number(const ini_map& ini, const std::string& key)
     return tarn::ini_number(value_of(ini, key)).value_or(0);
 }
 
+// A size in MB: `fallback` when unset, malformed or below `least`.
+std::uint64_t megabytes(const ini_map& ini, const std::string& key, long fallback, long least)
+{
+    const long value = number(ini, key);
+    return static_cast<std::uint64_t>(value >= least ? value : fallback) * 1024 * 1024;
+}
+
 } // namespace
 
 ini_map read_ini(const fs::path& file)
@@ -82,6 +89,9 @@ std::optional<site_settings> load_site_settings(const fs::path& config_file, std
     site.log_name = value_of(ini, "log/name");
     site.max_upload_bytes =
         static_cast<std::size_t>(std::max(0L, number(ini, "website/max_upload_size"))) * 1024 * 1024;
+    site.log_max_bytes = megabytes(ini, "log/max_size_mb", 100, 1);
+    site.lua_memory_bytes = static_cast<std::size_t>(megabytes(ini, "website/lua_memory_mb", 256, 8));
+    site.serve_hidden_files = flag(ini, "website/serve_hidden_files");
     return site;
 }
 

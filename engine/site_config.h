@@ -6,6 +6,7 @@
 #include "tarn/ini_text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ struct site_settings {
     std::filesystem::path log_dir;
     std::string log_name; // strftime pattern
     std::size_t max_upload_bytes = 0;
+    std::uint64_t log_max_bytes = 0;  // for log.db and for the text log, each
+    std::size_t lua_memory_bytes = 0; // what one Lua state may hold
+    bool serve_hidden_files = false;  // dot files and editor backups
 };
 
 // The settings of the site whose config.ini is `config_file`; empty with

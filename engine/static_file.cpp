@@ -1,5 +1,7 @@
 #include "engine/static_file.h"
 
+#include "tarn/strings.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,29 +46,37 @@ std::optional<std::uint64_t> decimal(std::string_view text)
     return value;
 }
 
-// "bytes=first-last", "bytes=first-" or "bytes=-suffix", one range only;
-// false when the header is not such a range (the whole file is then sent).
-// `satisfiable` is false for a range past the end.
+// RFC 9110 14.1.2 and 14.2, one range only: "bytes=first-last",
+// "bytes=first-" or "bytes=-suffix" (unit without case, spaces around the
+// set allowed, none inside a range). False when the header is no such
+// range, or asks for several (the whole file is then sent). `satisfiable`
+// is false for a range past the end.
 bool parse_range(std::string_view header, std::uint64_t size, std::uint64_t& first, std::uint64_t& last,
                  bool& satisfiable)
 {
-    if (header.substr(0, 6) != "bytes=" || header.find(',') != std::string_view::npos)
+    const auto equals = header.find('=');
+    if (equals == std::string_view::npos)
         return false;
-    const std::string_view spec = header.substr(6);
+    if (tarn::to_lower(tarn::trim(std::string(header.substr(0, equals)), " \t")) != "bytes")
+        return false;
+    const std::string trimmed = tarn::trim(std::string(header.substr(equals + 1)), " \t");
+    const std::string_view spec = trimmed;
     const auto dash = spec.find('-');
-    if (dash == std::string_view::npos)
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
         return false;
-    const auto from = decimal(spec.substr(0, dash));
-    const auto to = decimal(spec.substr(dash + 1));
-    if (!from && !to)
-        return false;
-    if (!from) { // the last `to` bytes
+    const std::string_view from_text = spec.substr(0, dash);
+    const std::string_view to_text = spec.substr(dash + 1);
+    const auto from = decimal(from_text);
+    const auto to = decimal(to_text);
+    if (from_text.empty()) { // the last `to` bytes
+        if (!to)
+            return false;
         satisfiable = *to > 0 && size > 0;
         first = *to >= size ? 0 : size - *to;
         last = size ? size - 1 : 0;
         return true;
     }
-    if (to && *to < *from)
+    if (!from || (!to_text.empty() && !to) || (to && *to < *from))
         return false;
     satisfiable = *from < size;
     first = *from;

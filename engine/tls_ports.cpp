@@ -37,7 +37,12 @@ bool load_certificates(port_entry& port, std::string& error)
             return false;
         }
         auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
-        SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+        // TLS 1.2 with forward-secret key exchange and AEAD ciphers only;
+        // TLS 1.3's suites are all such.
+        SSL_CTX* native = context->native_handle();
+        SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(native, "ECDHE+AESGCM:ECDHE+CHACHA20");
+        SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
         error_code ec;
         context->use_certificate_chain_file(domain->ssl_pem.string(), ec);
         if (!ec)

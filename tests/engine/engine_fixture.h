@@ -10,12 +10,17 @@
 #include <cjson/cJSON.h>
 #include <httplib.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tools_test {
@@ -151,6 +156,72 @@ protected:
             if (row.type == type && row.content.find(part) != std::string::npos)
                 return true;
         return false;
+    }
+
+    // A file of the engine's /proc directory.
+    std::string proc_file(const std::string& name) const
+    {
+        std::ifstream in("/proc/" + std::to_string(engine->pid()) + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The engine's processor time so far (user and system), in seconds.
+    double cpu_seconds() const
+    {
+        const std::string stat = proc_file("stat");
+        const auto end_of_name = stat.rfind(')');
+        if (end_of_name == std::string::npos)
+            return -1;
+        std::istringstream fields(stat.substr(end_of_name + 2));
+        std::string field;
+        long long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stoll(field);
+            if (i == 15)
+                system = std::stoll(field);
+        }
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+    // The processor time the engine takes over `span` while the test waits.
+    double cpu_over(std::chrono::milliseconds span) const
+    {
+        const double before = cpu_seconds();
+        std::this_thread::sleep_for(span);
+        return cpu_seconds() - before;
+    }
+
+    // The engine's peak resident memory, in MB.
+    long peak_memory_mb() const
+    {
+        std::istringstream status(proc_file("status"));
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stol(line.substr(6)) / 1024;
+        return -1;
+    }
+
+    // Stops the engine as the manager does and says whether it ended within
+    // `limit` with the runtime file saying it stopped.
+    ::testing::AssertionResult stops_within(std::chrono::milliseconds limit)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        if (!engine->send_signal(SIGTERM))
+            return ::testing::AssertionFailure() << "no engine to signal";
+        const auto status = engine->wait_exit(limit + 5s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        if (!status)
+            return ::testing::AssertionFailure() << "still running " << took.count() << " ms after SIGTERM";
+        if (took > limit)
+            return ::testing::AssertionFailure() << "ended only " << took.count() << " ms after SIGTERM";
+        if (started() != false)
+            return ::testing::AssertionFailure() << "the runtime file does not say it stopped";
+        return ::testing::AssertionSuccess();
     }
 
     httplib::Client client(int on_port = 0) const

@@ -11,9 +11,11 @@
 
 namespace tools_test {
 
-tls_client::tls_client(int port, const std::string& server_name, int max_version)
+tls_client::tls_client(int port, const std::string& server_name, int max_version, const std::string& ciphers)
     : context_(SSL_CTX_new(TLS_client_method()))
 {
+    if (!ciphers.empty())
+        SSL_CTX_set_cipher_list(context_, ciphers.c_str());
     if (max_version) {
         SSL_CTX_set_security_level(context_, 0);
         SSL_CTX_set_min_proto_version(context_, TLS1_VERSION);

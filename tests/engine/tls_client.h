@@ -13,8 +13,9 @@ namespace tools_test {
 class tls_client {
 public:
     // Connects and shakes hands; with `max_version` the client offers
-    // nothing newer. Reads give up after 10 s.
-    tls_client(int port, const std::string& server_name, int max_version = 0);
+    // nothing newer, with `ciphers` (OpenSSL's list syntax, TLS 1.2 and
+    // older) only those. Reads give up after 10 s.
+    tls_client(int port, const std::string& server_name, int max_version = 0, const std::string& ciphers = {});
     ~tls_client();
     tls_client(const tls_client&) = delete;
     tls_client& operator=(const tls_client&) = delete;

@@ -21,6 +21,7 @@ public:
     child_process& operator=(const child_process&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool send_signal(int signal_number) const;
 
     // The next line of standard output without its line end; empty when none
