@@ -10,7 +10,9 @@
 # Installs wrk, nginx-light, libnginx-mod-http-lua, lua-resty-core and
 # lua-resty-lrucache when missing.
 # usage: bench/engine.sh [runs] [seconds per run]   (BUILD_DIR defaults to build;
-#        BENCH_ONLY=lua_hello,static_1KiB runs only the tests it names)
+#        ENGINE_BIN=path/velquin.exe measures that engine instead, such as
+#        an earlier build's; BENCH_ONLY=lua_hello,static_1KiB runs only the
+#        tests it names)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -28,10 +30,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-build_dir="${BUILD_DIR:-build}"
-[ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja
-cmake --build "$build_dir" --target velquin_engine >/dev/null
-engine_bin="$(cd "$build_dir/tools" && pwd)/velquin.exe"
+if [ -n "${ENGINE_BIN:-}" ]; then
+  engine_bin="$(cd "$(dirname "$ENGINE_BIN")" && pwd)/$(basename "$ENGINE_BIN")"
+else
+  build_dir="${BUILD_DIR:-build}"
+  [ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja
+  cmake --build "$build_dir" --target velquin_engine >/dev/null
+  engine_bin="$(cd "$build_dir/tools" && pwd)/velquin.exe"
+fi
 
 work="$(mktemp -d)"
 chmod 755 "$work" # nginx workers run as nobody

@@ -346,11 +346,9 @@ private:
         job_ = job;
         std::optional<page_response> answer;
         if (loop_.runs_pages) {
-            loop_.page_since_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now().time_since_epoch())
-                                      .count();
+            loop_.in_page = true;
             answer = server_.pool.run_inline(job);
-            loop_.page_since_ms = 0;
+            loop_.in_page = false;
         } else {
             server_.pool.submit(job);
         }

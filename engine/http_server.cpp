@@ -19,12 +19,6 @@ using error_code = boost::system::error_code;
 namespace engine {
 namespace {
 
-long long steady_ms()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Connections beyond what the descriptors allow, with room for files,
 // logs and sessions.
 int connection_cap()
@@ -65,21 +59,15 @@ void http_server::impl::log_request(const request_facts& facts, const reply& r)
 
 io_loop& http_server::impl::loop_for_next_connection()
 {
-    // In turn, rather a loop whose thread runs no page now, else one whose
-    // page began only just; a page past that may be one that cannot leave
-    // its thread (inside a coroutine of its own). When every loop's is,
-    // the spare loop.
-    const long long busy_before = steady_ms() - 20;
-    io_loop* recent = nullptr;
+    // In turn, a loop whose thread runs no page now: a page that began
+    // there may be one that cannot leave it (inside a coroutine of its
+    // own). When every loop's thread is in a page, the spare loop.
     for (std::size_t tried = 0; tried < loops.size(); ++tried) {
         io_loop& loop = *loops[next_loop++ % loops.size()];
-        const long long since = loop.page_since_ms.load(std::memory_order_relaxed);
-        if (since == 0)
+        if (!loop.in_page.load(std::memory_order_relaxed))
             return loop;
-        if (since > busy_before && !recent)
-            recent = &loop;
     }
-    return recent ? *recent : spare_loop;
+    return spare_loop;
 }
 
 void http_server::impl::accept(port_entry& port)

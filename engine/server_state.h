@@ -24,9 +24,9 @@ namespace engine {
 // thread wakes another to hand it a ready socket.
 struct io_loop {
     boost::asio::io_context context{1};
-    // When the page now running on this thread began (steady clock, ms; 0
-    // while none runs): new connections go to other loops meanwhile.
-    std::atomic<long long> page_since_ms{0};
+    // A page runs on this loop's thread now: new connections go to other
+    // loops meanwhile.
+    std::atomic<bool> in_page{false};
     // False for the spare loop: its pages always go to the workers, so
     // that nothing a page does can hold it.
     bool runs_pages = true;
