@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace app_test {
 
 void app_home::SetUp()
@@ -45,9 +47,16 @@ std::string app_home::engine_path() const
 
 void app_home::update_engine() const
 {
-    QFile engine(QString::fromStdString(engine_path()));
-    ASSERT_TRUE(engine.open(QIODevice::Append));
-    engine.write("update");
+    // As the installer does: the new engine is renamed over the old one,
+    // which the sites' copies may share (a clone or a hard link).
+    const QString engine = QString::fromStdString(engine_path());
+    const QString next = engine + QStringLiteral(".next");
+    ASSERT_TRUE(QFile::copy(engine, next));
+    QFile file(next);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("update");
+    file.close();
+    ASSERT_EQ(0, std::rename(next.toLocal8Bit().constData(), engine.toLocal8Bit().constData()));
 }
 
 void app_home::kill_engine(std::uint32_t pid) const
