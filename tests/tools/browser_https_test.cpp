@@ -6,7 +6,7 @@
 
 #include "app/local_authority.h"
 #include "app/trust_stores.h"
-#include "tests/tools/engine_fixture.h"
+#include "tests/engine/engine_fixture.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
