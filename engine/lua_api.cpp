@@ -121,7 +121,11 @@ void lua_api::watch(lua_State* state, lua_Debug*)
         lua_sethook(state, watch, LUA_MASKCOUNT, 1);
         if (page->co != state)
             lua_sethook(page->co, watch, LUA_MASKCOUNT, 1);
-        luaL_error(state, "the page was stopped");
+        // Raised as running out of memory: Lua calls no message handler
+        // for that (an xpcall handler would run here with hooks off, out
+        // of reach). The state gets its memory back when the page is over.
+        h->memory_limit = 0;
+        lua_newuserdatauv(state, 64, 0);
         return;
     }
     if (page->inline_until != no_deadline && page->co == state && lua_isyieldable(state)

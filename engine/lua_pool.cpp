@@ -301,6 +301,7 @@ lua_pool::outcome lua_pool::resume(home& h, const std::shared_ptr<running_page>&
     h.current = page.get();
     const int status = lua_resume(page->co, h.state, arguments, &results);
     h.current = nullptr;
+    h.memory_limit = site_.lua_memory_bytes; // taken away when the page was stopped
     if (status == LUA_YIELD && (page->sleep_ms >= 0 || page->moved)) {
         lua_pop(page->co, results);
         page->inline_until = no_deadline; // wherever it goes on, it is not an I/O thread

@@ -108,8 +108,8 @@ TEST_F(velquin_engine, a_runaway_page_never_stops_the_site_and_is_stopped_at_its
         EXPECT_EQ(std::string::npos, answers[i].find("ended")) << runaway_pages[i].label;
     }
     EXPECT_EQ(0u, late_body.rfind("HTTP/1.1 408 ", 0)) << late_body;
-    // Stopped pages hold no processor: the engine is idle again.
-    EXPECT_LT(cpu_over(1s), 0.3);
+    // Stopped pages hold no processor: the engine is soon idle again.
+    EXPECT_TRUE(wait_until([&] { return cpu_over(500ms) < 0.1; }, 5s)) << "the stopped pages still run";
     EXPECT_TRUE(wait_until([&] { return logged(3, "GET /runaway2.lua?n=2 504"); }));
 }
 
