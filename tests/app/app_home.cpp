@@ -74,13 +74,18 @@ std::shared_ptr<entity::website> app_home::make_site(const QString& name, const 
     QDir().mkpath(web_root);
     config_map config{{"website/dir", web_root},
                       {"website/domain", "demo.test"},
-                      {"demo.test/port", "8080"},
+                      {"demo.test/port", site_port()},
                       {"log/enable", "0"},
                       {"log/name", "%Y%m%d.log"}};
     if (!watch_dog.isEmpty())
         config.insert("mgr/watch_dog", watch_dog);
     site->save_config(config);
     return site;
+}
+
+QString app_home::site_port()
+{
+    return QString::number(site_port_.get());
 }
 
 std::vector<test_support::stand_in_launch> app_home::launches(entity::website& site) const

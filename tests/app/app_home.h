@@ -6,6 +6,7 @@
 
 #include "app/website_manager.h"
 #include "tests/app/qt_print.h"
+#include "tests/support/free_port.h"
 #include "tests/support/stand_in_engine.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -37,9 +38,12 @@ protected:
     // Kills an engine from outside and waits until it is gone.
     void kill_engine(std::uint32_t pid) const;
     // A registered site with five keys: web root HOME/web/<name> (created),
-    // one domain with its port, logging off, the log name pattern; plus
+    // one domain with site_port(), logging off, the log name pattern; plus
     // "mgr/watch_dog" unless `watch_dog` is empty.
     std::shared_ptr<entity::website> make_site(const QString& name, const QString& watch_dog = "1");
+    // The port of every site make_site makes in the test, free when first
+    // asked.
+    QString site_port();
     // What the stand-in recorded for the site's starts, oldest first.
     std::vector<test_support::stand_in_launch> launches(entity::website& site) const;
     // Starts the site and waits until its engine has written the runtime file;
@@ -47,6 +51,9 @@ protected:
     std::uint32_t start_and_wait(entity::website& site);
 
     website_manager manager;
+
+private:
+    test_support::fixture_port site_port_{"the sites' demo.test"};
 };
 
 } // namespace app_test

@@ -93,7 +93,7 @@ std::shared_ptr<entity::website> log_home::make_site(const QString& name, bool l
     const QString flag = logging ? QStringLiteral("1") : QStringLiteral("0");
     site->save_config({{"website/dir", QString::fromStdString(make_dir("web/" + name.toStdString()))},
                        {"website/domain", "demo.test"},
-                       {"demo.test/port", "8080"},
+                       {"demo.test/port", QString::number(site_port_.get())},
                        {"log/enable", flag},
                        {"log/sqlite", flag},
                        {"log/dir", QString::fromStdString(log_dir(name))},

@@ -5,6 +5,7 @@
 
 #include "app/website_manager.h"
 #include "tarn/sqlite.h"
+#include "tests/support/free_port.h"
 #include "tests/support/gui_test.h"
 
 #include <QString>
@@ -56,6 +57,9 @@ protected:
     std::shared_ptr<entity::website> make_site(const QString& name, bool logging = true);
     // The log directory make_site gave the site.
     std::string log_dir(const QString& name) const;
+
+private:
+    test_support::fixture_port site_port_{"the sites' demo.test"};
 };
 
 } // namespace log_test

@@ -70,7 +70,7 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
     ASSERT_EQ(table()->rowCount(), 3);
     const QString names[] = {"alpha", "beta", "gamma"};
     const QString dirs[] = {alpha_root, "", web_root("gamma")};
-    const QString addresses[] = {"demo.test:8080", "", "x.test:"};
+    const QString addresses[] = {"demo.test:" + plain_port(), "", "x.test:"};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(name_label(row, "label_name")->text(), names[row]);
         EXPECT_EQ(name_label(row, "label_dir")->text(), dirs[row]);
@@ -106,7 +106,7 @@ TEST_F(site_list, a_new_page_counts_every_site_at_once_and_builds_their_rows_fro
             ASSERT_NE(table()->cellWidget(row, 0), nullptr) << row;
             EXPECT_EQ(name_label(row, "label_name")->text(),
                       QStringLiteral("site%1").arg(row, 2, 10, QLatin1Char('0')));
-            EXPECT_EQ(table()->item(row, 1)->text(), QStringLiteral("demo.test:8080"));
+            EXPECT_EQ(table()->item(row, 1)->text(), "demo.test:" + plain_port());
         }
         EXPECT_EQ(count_text(), count_line(count, count));
     }

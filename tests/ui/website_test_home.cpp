@@ -74,10 +74,15 @@ std::shared_ptr<entity::website> site_home::make_plain_site(const QString& name)
     return make_site(name,
                      {{"website/dir", web_root(name)},
                       {"website/domain", "demo.test"},
-                      {"demo.test/port", "8080"},
+                      {"demo.test/port", plain_port()},
                       {"log/enable", "0"},
                       {"log/sqlite", "0"},
                       {"mgr/watch_dog", "0"}});
+}
+
+QString site_home::plain_port()
+{
+    return QString::number(plain_port_.get());
 }
 
 void site_home::install_engine()

@@ -7,6 +7,7 @@
 
 #include "app/ini_file.h"
 #include "app/website_manager.h"
+#include "tests/support/free_port.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/wait_until.h"
 
@@ -50,10 +51,16 @@ protected:
     QString web_root(const QString& name) const;
     // A registered site whose config.ini holds `config`.
     std::shared_ptr<entity::website> make_site(const QString& name, const config_map& config);
-    // A site with a web root, one domain (demo.test:8080) and logging off.
+    // A site with a web root, one domain (demo.test:plain_port()) and
+    // logging off.
     std::shared_ptr<entity::website> make_plain_site(const QString& name);
+    // The port of every plain site of the test, free when first asked.
+    QString plain_port();
     // The stand-in engine as the data root's core/velquin.exe.
     void install_engine();
+
+private:
+    test_support::fixture_port plain_port_{"the plain sites' demo.test"};
 };
 
 // One message box as the user saw it.

@@ -79,7 +79,7 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     install_engine();
     config_map config{{"website/dir", web_root("alpha")},
                       {"website/domain", "demo.test"},
-                      {"demo.test/port", "8080"},
+                      {"demo.test/port", plain_port()},
                       {"log/enable", "0"},
                       {"mgr/watch_dog", "1"},
                       {"stand_in/exit_message", "lua: init.lua:3: syntax error"}};
@@ -185,7 +185,7 @@ TEST_F(site_row, access_opens_the_scheme_the_first_domain_serves_and_its_address
     for (int row = 0; row < 4; ++row)
         action(row, "访问")->trigger();
     ASSERT_EQ(http.urls.size(), 3u);
-    EXPECT_EQ(http.urls[0].toString(), QStringLiteral("http://demo.test:8080"));
+    EXPECT_EQ(http.urls[0].toString(), "http://demo.test:" + plain_port());
     EXPECT_EQ(http.urls[1].toString(), QStringLiteral("http://"));
     EXPECT_EQ(http.urls[2].toString(), QStringLiteral("http://delta.test:8081"));
     ASSERT_EQ(https.urls.size(), 1u);
