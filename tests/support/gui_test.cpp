@@ -4,14 +4,111 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace test_support {
+
+namespace {
+
+struct pending_widget {
+    pending_widget() { all().insert(this); }
+    ~pending_widget() { all().erase(this); }
+    pending_widget(const pending_widget&) = delete;
+    pending_widget& operator=(const pending_widget&) = delete;
+
+    // The drivers still waiting for their widget or for it to go.
+    static std::set<pending_widget*>& all()
+    {
+        static std::set<pending_widget*> pending;
+        return pending;
+    }
+
+    bool claims(QWidget* modal) const { return acted ? widget == modal : find() == modal; }
+
+    widget_finder find;
+    widget_action action;
+    int timeout_ms = 0;
+    QDeadlineTimer deadline;
+    bool acted = false;
+    QPointer<QWidget> widget;
+};
+
+bool claimed(QWidget* modal)
+{
+    for (const pending_widget* pending : pending_widget::all()) {
+        if (pending->claims(modal))
+            return true;
+    }
+    return false;
+}
+
+// The class, the object name and every text the box shows.
+std::string describe(QWidget* box)
+{
+    std::string text = box->metaObject()->className();
+    if (!box->objectName().isEmpty())
+        text += " " + box->objectName().toStdString();
+    if (!box->windowTitle().isEmpty())
+        text += " titled \"" + box->windowTitle().toStdString() + "\"";
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            text += " \"" + label->text().toStdString() + "\"";
+    }
+    return text;
+}
+
+// Polls from whatever event loop runs. A box must be seen unclaimed on two
+// polls at least the grace apart, so that a test's own poll, which runs
+// every few milliseconds, always answers it first.
+class modal_guard : public QObject {
+public:
+    explicit modal_guard(QObject* parent) : QObject(parent)
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &modal_guard::poll);
+        timer->start(50);
+    }
+
+private:
+    static constexpr qint64 grace_ms = 500;
+
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || claimed(modal)) {
+            seen_ = nullptr;
+            return;
+        }
+        if (modal != seen_) {
+            seen_ = modal;
+            since_.start();
+            return;
+        }
+        if (since_.elapsed() < grace_ms)
+            return;
+        seen_ = nullptr;
+        ADD_FAILURE() << "a modal box nobody answered came up and was closed: " << describe(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    QPointer<QWidget> seen_;
+    QElapsedTimer since_;
+};
+
+} // namespace
 
 QApplication& gui_application()
 {
@@ -24,7 +121,9 @@ QApplication& gui_application()
         static int argc = 1;
         static char name[] = "gui_test";
         static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
+        auto* made = new QApplication(argc, argv);
+        new modal_guard(made);
+        return made;
     }();
     return *application;
 }
@@ -40,19 +139,6 @@ void gui_test::TearDown()
     EXPECT_TRUE(tarn::qt::wait_for_workers(std::chrono::seconds(10))) << "a worker was still running";
     temp_home::TearDown();
 }
-
-namespace {
-
-struct pending_widget {
-    widget_finder find;
-    widget_action action;
-    int timeout_ms;
-    QDeadlineTimer deadline;
-    bool acted = false;
-    QPointer<QWidget> widget;
-};
-
-} // namespace
 
 void on_next_widget(const widget_finder& find, const widget_action& action, int timeout_ms)
 {
