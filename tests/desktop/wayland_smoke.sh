@@ -23,6 +23,19 @@ done
 
 unset DISPLAY VELQUIN_DOWNLOAD_URL
 export HOME="$work/home" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=velquin-smoke QT_QPA_PLATFORM=wayland
+# Under LeakSanitizer the windows draw through shared memory, not EGL. Qt's
+# wayland-egl client integration loads Mesa's DRI driver (swrast_dri.so
+# with libdrm_*, libelf, libsensors, libpciaccess) for the frameless,
+# translucent windows and unloads it again when the display ends, before
+# the leak check: a block only those libraries pointed to is then reported
+# from an "<unknown module>" that no suppression can name, and what it
+# holds differs from machine to machine. Naming no existing integration
+# keeps Qt on its built-in shared-memory buffers (it says so in two
+# warning lines), nothing is unloaded during the run, and every frame of
+# a leak the check finds, ours among them, keeps its library's name.
+if ldd "$velquin" | grep -q "libasan"; then
+  export QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none
+fi
 status=0
 output="$(drive smoke "$driver" "$velquin" 2>&1)" || status=$?
 echo "$output"
