@@ -11,6 +11,7 @@
 #include "tarn/process.h"
 #include "tarn/qt/object_registry.h"
 #include "tarn/sqlite.h"
+#include "tests/support/free_port.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/stand_in_engine.h"
 #include "tests/tools/child_process.h"
@@ -244,7 +245,7 @@ protected:
         write_file("www/index.html", index_html);
         write_file("www/hello.lua", hello_lua);
         write_file("www/broken.lua", "error('boom')\n");
-        site_port = tools_test::free_port();
+        site_port = test_support::free_port("the created site's demo.test");
         ASSERT_GT(site_port, 0);
 
         navigate(window, site_list_page);

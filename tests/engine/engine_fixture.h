@@ -3,6 +3,7 @@
 // with "start2" and the site's config.ini, in the web root; with the site's
 // files, its settings as a map, and readers for its runtime file and logs.
 
+#include "tests/support/free_port.h"
 #include "tests/support/temp_home.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/loopback.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         temp_home::SetUp();
-        port = tools_test::free_port();
+        port = test_support::free_port("the engine's demo.test");
         ASSERT_GT(port, 0);
 
         const fs::path core = path(".velquin/core");
