@@ -65,8 +65,9 @@ TEST(host_names, localhost_is_a_top_label_and_such_names_resolve_themselves)
 
 TEST_F(site_address, the_first_free_port_skips_the_ports_of_other_sites_and_held_ports)
 {
-    // make_site gives each site demo.test:8080; two more ports taken.
+    // Other sites take 8080, 8081 and 8082.
     auto alpha = make_site("alpha");
+    alpha->save_config({{"website/domain", "a.test"}, {"a.test/port", "8080"}});
     auto beta = make_site("beta");
     beta->save_config({{"website/domain", "b.test,c.test"}, {"b.test/port", "8081"}, {"c.test/port", "8082"}});
     auto own = make_site("own");
@@ -88,7 +89,7 @@ TEST_F(site_address, the_first_free_port_skips_the_ports_of_other_sites_and_held
 TEST_F(site_address, access_opens_https_only_when_the_first_domain_has_it)
 {
     auto site = make_site("alpha");
-    EXPECT_EQ(access_url(*site), QStringLiteral("http://demo.test:8080"));
+    EXPECT_EQ(access_url(*site), "http://demo.test:" + site_port());
     site->save_config({{"website/domain", "a.localhost,b.localhost"},
                        {"a.localhost/port", "8443"},
                        {"a.localhost/https", "1"},
