@@ -39,7 +39,7 @@ void website_manager::monitor_pass()
         if ((!guarded && !fresh) || site.is_running())
             continue;
         if (guarded && engine_says_started(site.runtime_info()))
-            site.restart(now);
+            site.revive(now);
         else if (fresh)
             site.fail_start();
     }

@@ -25,7 +25,7 @@
 #include "app/file_look.h"
 #include "app/ini_file.h"
 #include "app/restart_limit.h"
-#include "tarn/error.h"
+#include "app/site_outcome.h"
 #include "tarn/json.h"
 #include "tarn/sqlite.h"
 
@@ -41,7 +41,7 @@
 
 namespace entity {
 
-class website : public tarn::error_base {
+class website {
 public:
     website(std::int32_t id, const QString& name);
     website(const website&) = delete;
@@ -119,12 +119,16 @@ public:
     // Whether a process started from `exe_path` exists. Does not touch
     // `keep_running`: callers that get true set it.
     bool is_running();
-    // The user's start: forgets an earlier failure and the guard's restart
-    // count, then launches (below). On false the last error says why.
-    bool start();
+    // The user's operations (the site list, the command line). Each returns
+    // its own outcome; a failure's reason is meant for the user.
+    // start: forgets an earlier failure and the guard's restart count, then
+    // launches (below).
+    site_outcome start();
     // Terminates every process of the engine copy and waits up to 15 s for
     // them to vanish. Clears `keep_running`.
-    void stop();
+    site_outcome stop();
+    // The same as start: a running engine is replaced, a stopped one started.
+    site_outcome restart();
 
     // The site monitor's side, on its thread.
     using clock = restart_limit::clock;
@@ -139,7 +143,7 @@ public:
     // the reason, `keep_running` cleared. A busy port counts as a failed
     // restart and is tried again on the next pass. Every restart and the
     // give-up are written to engine.log.
-    void restart(clock::time_point now);
+    void revive(clock::time_point now);
     // Marks the site failed with the reason its logs give, clears
     // `keep_running`.
     void fail_start();
@@ -154,9 +158,7 @@ private:
     // Stops the site, checks the engine, the web root and the ports, copies
     // the current engine over the engine copy and launches it with "start2"
     // and the config path in the web root, its output going to engine.log.
-    // On false the last error says why; `port_busy` tells whether a port
-    // was the reason.
-    bool launch(bool* port_busy = nullptr);
+    site_outcome launch();
     void fail(const std::string& reason);
     // The cache, reloaded first when it holds fewer than 5 entries and the
     // file may have changed.

@@ -48,7 +48,7 @@ bool website::just_started(clock::time_point now)
     return now - started_at_ < start_window;
 }
 
-void website::restart(clock::time_point now)
+void website::revive(clock::time_point now)
 {
     bool allowed;
     {
@@ -73,14 +73,14 @@ void website::restart(clock::time_point now)
         return;
     }
     append_manager_line(config_dir(), "restarted after exit");
-    bool port_busy = false;
-    if (launch(&port_busy))
+    const site_outcome launched = launch();
+    if (launched)
         return;
-    append_manager_line(config_dir(), "restart failed: " + last_error());
-    if (port_busy)
+    append_manager_line(config_dir(), "restart failed: " + launched.reason);
+    if (launched.port_busy)
         keep_running = true;
     else
-        fail(last_error());
+        fail(launched.reason);
 }
 
 void website::fail_start()

@@ -29,7 +29,7 @@ bool website::is_running()
     return cached_pid != 0;
 }
 
-void website::stop()
+site_outcome website::stop()
 {
     // Cleared before, during and after the wait, so that a monitor pass
     // running meanwhile cannot leave the site marked for a restart.
@@ -54,10 +54,12 @@ void website::stop()
     if (gone) {
         std::lock_guard<std::mutex> lock(log_mutex_);
         log_db_.close();
+        return site_outcome::done();
     }
+    return site_outcome::failed("无法结束网站进程");
 }
 
-bool website::start()
+site_outcome website::start()
 {
     {
         std::lock_guard<std::mutex> lock(guard_mutex_);
@@ -67,31 +69,29 @@ bool website::start()
     return launch();
 }
 
-bool website::launch(bool* port_busy)
+site_outcome website::restart()
 {
-    stop();
+    return start();
+}
+
+site_outcome website::launch()
+{
+    if (site_outcome stopped = stop(); !stopped)
+        return stopped;
     const std::string engine = data_root() + "/core/velquin.exe";
     const std::string program = exe_path();
     // Every start runs the current engine, also after an engine update.
     tarn::clone_file(engine, program);
-    if (!tarn::file_exists(engine)) {
-        set_last_error("请点击 `设置中心` 安装Velquin");
-        return false;
-    }
+    if (!tarn::file_exists(engine))
+        return site_outcome::failed("请点击 `设置中心` 安装Velquin");
     const std::string work_dir = tarn::utf8_to_local(site_dir().toUtf8().toStdString());
-    if (!tarn::dir_exists(work_dir)) {
-        set_last_error("网站目录不存在");
-        return false;
-    }
+    if (!tarn::dir_exists(work_dir))
+        return site_outcome::failed("网站目录不存在");
     // An engine on a taken port would only fail; the holder is named instead.
     for (const auto port : ports()) {
         const port_holder holder = find_port_holder(port);
-        if (holder.busy) {
-            set_last_error(busy_port_text(port, holder));
-            if (port_busy != nullptr)
-                *port_busy = true;
-            return false;
-        }
+        if (holder.busy)
+            return site_outcome::failed(busy_port_text(port, holder), true);
     }
     // Without its log the engine still starts, writing nowhere.
     int output = open_engine_log(config_dir());
@@ -102,17 +102,15 @@ bool website::launch(bool* port_busy)
                                        false, nullptr, &pid, output);
     if (output >= 0)
         close(output);
-    if (!launched) {
-        set_last_error("启动进程失败：" + tarn::local_to_utf8(program));
-        return false;
-    }
+    if (!launched)
+        return site_outcome::failed("启动进程失败：" + tarn::local_to_utf8(program));
     append_manager_line(config_dir(), "started pid " + std::to_string(pid));
     {
         std::lock_guard<std::mutex> lock(guard_mutex_);
         started_at_ = clock::now();
     }
     keep_running = true;
-    return true;
+    return site_outcome::done();
 }
 
 } // namespace entity

@@ -117,8 +117,10 @@ bool set_up_sites(const QTemporaryDir& temporary_home)
                            {config_key::log_dir, log_dir},
                            {config_key::log_name, "%Y%m%d.log"},
                            {config_key::watch_dog, "1"}});
-        if (i % running_every == 0 && !site->start()) {
-            std::fprintf(stderr, "start of site %d failed: %s\n", i, site->last_error().c_str());
+        if (i % running_every != 0)
+            continue;
+        if (const auto started = site->start(); !started) {
+            std::fprintf(stderr, "start of site %d failed: %s\n", i, started.reason.c_str());
             return false;
         }
     }

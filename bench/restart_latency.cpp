@@ -68,10 +68,13 @@ int main(int argc, char** argv)
     std::uniform_int_distribution<int> phase(0, 999);
     std::vector<double> starts, restarts;
     bool ok = true;
+    std::string reason;
     for (int run = 0; ok && run < runs; ++run) {
         const auto before = test_support::stand_in_launches(site->config_dir()).size();
         const auto began = tarn::now_ms();
-        ok = site->start();
+        const auto outcome = site->start();
+        reason = outcome.reason;
+        ok = outcome.ok;
         const double started = ok ? until_launches_exceed(*site, before, began) : -1;
         ok = started >= 0;
         if (ok)
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
         report("restart by the guard after a kill", restarts);
         std::printf("restart / start (medians): %.1f\n", bench::median(restarts) / bench::median(starts));
     } else {
-        std::fprintf(stderr, "a start or a restart did not happen within 10 s: %s\n", site->last_error().c_str());
+        std::fprintf(stderr, "a start or a restart did not happen within 10 s: %s\n", reason.c_str());
     }
     test_support::terminate_processes_under(home.path().toStdString());
     registry_database().close();

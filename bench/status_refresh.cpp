@@ -63,8 +63,10 @@ bool start_half(website_manager& registry)
 {
     const auto sites = registry.sites();
     for (const auto& [id, site] : sites) {
-        if (id % 2 == 1 && !site->start()) {
-            std::fprintf(stderr, "start of site %d failed: %s\n", id, site->last_error().c_str());
+        if (id % 2 == 0)
+            continue;
+        if (const auto started = site->start(); !started) {
+            std::fprintf(stderr, "start of site %d failed: %s\n", id, started.reason.c_str());
             return false;
         }
     }

@@ -118,9 +118,10 @@ void website_use::_on_status_clicked()
 {
     if (ui->btn_status->property("started").toBool()) {
         site->stop();
-    } else if (confirm_user_ports(main_window(), site->ports()) && !site->start()) {
-        dialog_messagebox::show_error(main_window(), QStringLiteral("启动网站失败"),
-                                      QString::fromStdString(site->last_error()));
+    } else if (confirm_user_ports(main_window(), site->ports())) {
+        if (const entity::site_outcome started = site->start(); !started)
+            dialog_messagebox::show_error(main_window(), QStringLiteral("启动网站失败"),
+                                          QString::fromStdString(started.reason));
     }
     update_status();
 }

@@ -98,7 +98,8 @@ std::uint32_t app_home::start_and_wait(entity::website& site)
     const std::size_t before = launches(site).size();
     // The runtime file of an earlier start must not count for this one.
     QFile::remove(QString::fromStdString(site.runtime_path()));
-    if (!site.start())
+    last_start = site.start();
+    if (!last_start)
         return 0;
     const bool started =
         wait_until([&] { return launches(site).size() > before && site.runtime_info()["started"].as_bool(); });

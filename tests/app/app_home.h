@@ -47,8 +47,9 @@ protected:
     // What the stand-in recorded for the site's starts, oldest first.
     std::vector<test_support::stand_in_launch> launches(entity::website& site) const;
     // Starts the site and waits until its engine has written the runtime file;
-    // the process id, 0 on failure.
+    // the process id, 0 on failure (the start's outcome in `last_start`).
     std::uint32_t start_and_wait(entity::website& site);
+    entity::site_outcome last_start;
 
     website_manager manager;
 

@@ -93,7 +93,8 @@ TEST_F(site_guard, an_engine_that_exits_at_once_is_restarted_five_times_then_giv
 {
     install_engine();
     const auto site = make_failing_site("alpha", "1", "bind 0.0.0.0:8080 failed");
-    ASSERT_TRUE(site->start()) << site->last_error();
+    const auto started = site->start();
+    ASSERT_TRUE(started) << started.reason;
 
     ASSERT_TRUE(passes_until_given_up(*site));
     EXPECT_EQ(6u, launches(*site).size()) << "the user's start and five restarts";
@@ -164,7 +165,7 @@ TEST_F(site_guard, the_guard_counts_a_busy_port_as_a_failed_restart_and_names_it
     config.insert("demo.test/port", QString::number(port));
     site->save_config(config);
     const auto pid = start_and_wait(*site);
-    ASSERT_NE(0u, pid) << site->last_error();
+    ASSERT_NE(0u, pid) << last_start.reason;
     const test_support::port_listener listener(AF_INET, port);
     ASSERT_TRUE(listener.listening());
     kill_engine(pid);

@@ -65,7 +65,7 @@ TEST_P(linked_data_root, the_sites_engine_is_found_started_once_and_stopped)
     const auto site = make_site("alpha", "1");
 
     const auto pid = start_and_wait(*site);
-    ASSERT_NE(0u, pid) << site->last_error();
+    ASSERT_NE(0u, pid) << last_start.reason;
     EXPECT_TRUE(site->is_running());
     site->cached_pid = 0; // found by its path, not by the id of the start
     EXPECT_TRUE(site->is_running());
@@ -202,15 +202,17 @@ TEST_F(site_launch, a_port_this_process_listens_on_is_named_with_its_holder_and_
         config.insert("api.test/port", QString::number(listener.port()));
         site->save_config(config);
 
-        EXPECT_FALSE(site->start());
+        const auto refused = site->start();
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(refused.port_busy);
         EXPECT_EQ("端口 " + std::to_string(listener.port()) + " 已被 " + own_command_name() + " (PID "
                       + std::to_string(getpid()) + ") 占用",
-                  site->last_error());
+                  refused.reason);
         EXPECT_TRUE(launches(*site).empty());
         EXPECT_FALSE(site->keep_running);
 
         listener.close();
-        EXPECT_NE(0u, start_and_wait(*site)) << "the port is free again: " << site->last_error();
+        EXPECT_NE(0u, start_and_wait(*site)) << "the port is free again: " << last_start.reason;
     }
 }
 

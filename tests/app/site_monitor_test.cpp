@@ -16,7 +16,7 @@ TEST_F(site_monitor, restarts_a_guarded_site_from_a_fresh_copy_after_its_engine_
     install_engine();
     const auto site = make_site("alpha", "1");
     const auto first = start_and_wait(*site);
-    ASSERT_NE(0u, first) << site->last_error();
+    ASSERT_NE(0u, first) << last_start.reason;
     ASSERT_TRUE(manager.load());
     update_engine();
 
@@ -90,13 +90,10 @@ TEST_F(site_monitor, a_failed_restart_is_tried_once)
     ASSERT_TRUE(QDir(site->site_dir()).removeRecursively());
 
     manager.monitor_pass();
-    EXPECT_EQ("网站目录不存在", site->last_error());
     EXPECT_FALSE(site->keep_running);
     // The row shows it as a failed start, with this reason.
     EXPECT_EQ("网站目录不存在", site->failure());
-    site->set_last_error("");
     manager.monitor_pass();
-    EXPECT_EQ("", site->last_error());
     EXPECT_EQ(1u, launches(*site).size());
     EXPECT_FALSE(site->is_running());
 }

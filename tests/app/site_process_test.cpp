@@ -32,7 +32,7 @@ TEST_F(site_process, start_launches_the_engine_copy_with_start2_and_the_config_p
     install_engine();
     const auto site = make_site("alpha");
 
-    ASSERT_NE(0u, start_and_wait(*site)) << site->last_error();
+    ASSERT_NE(0u, start_and_wait(*site)) << last_start.reason;
     EXPECT_TRUE(site->keep_running);
     const auto started = launches(*site);
     ASSERT_EQ(1u, started.size());
@@ -54,8 +54,9 @@ TEST_F(site_process, start_without_engine_fails_after_stopping_the_running_copy)
     ASSERT_NE(0u, pid);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(engine_path())));
 
-    EXPECT_FALSE(site->start());
-    EXPECT_EQ("请点击 `设置中心` 安装Velquin", site->last_error());
+    const auto refused = site->start();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ("请点击 `设置中心` 安装Velquin", refused.reason);
     EXPECT_FALSE(tarn::is_alive(pid));
     EXPECT_TRUE(tarn::find_processes(site->exe_path()).empty());
     EXPECT_FALSE(site->is_running());
@@ -71,8 +72,9 @@ TEST_F(site_process, start_fails_when_the_web_root_is_empty_or_missing)
         config_map config = site->load_config();
         config["website/dir"] = dir;
         ASSERT_TRUE(site->save_config(config));
-        EXPECT_FALSE(site->start());
-        EXPECT_EQ("网站目录不存在", site->last_error());
+        const auto refused = site->start();
+        EXPECT_FALSE(refused);
+        EXPECT_EQ("网站目录不存在", refused.reason);
         EXPECT_FALSE(site->keep_running);
     }
     EXPECT_TRUE(launches(*site).empty());
@@ -88,7 +90,7 @@ TEST_F(site_process, start_of_a_running_site_replaces_its_process_from_a_fresh_c
     update_engine();
 
     const auto second = start_and_wait(*site);
-    ASSERT_NE(0u, second) << site->last_error();
+    ASSERT_NE(0u, second) << last_start.reason;
     EXPECT_NE(first, second);
     EXPECT_FALSE(tarn::is_alive(first));
     EXPECT_EQ(2u, launches(*site).size());
@@ -160,7 +162,7 @@ TEST_F(site_process, a_scan_pass_sees_a_death_at_once_and_a_start_before_it)
     const auto alpha = make_site("alpha");
     const auto beta = make_site("beta");
     const auto alpha_pid = start_and_wait(*alpha);
-    ASSERT_NE(0u, alpha_pid) << alpha->last_error();
+    ASSERT_NE(0u, alpha_pid) << last_start.reason;
     {
         const process_scan_pass pass;
         alpha->cached_pid = 0;
@@ -171,7 +173,7 @@ TEST_F(site_process, a_scan_pass_sees_a_death_at_once_and_a_start_before_it)
     }
     EXPECT_FALSE(beta->is_running());
     const auto beta_pid = start_and_wait(*beta);
-    ASSERT_NE(0u, beta_pid) << beta->last_error();
+    ASSERT_NE(0u, beta_pid) << last_start.reason;
     beta->cached_pid = 0;
     const process_scan_pass pass;
     EXPECT_TRUE(beta->is_running());

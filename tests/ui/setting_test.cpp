@@ -133,7 +133,8 @@ TEST_F(setting_page, refuses_to_install_while_a_site_runs)
 {
     install_old_engine();
     auto site = make_plain_site(QStringLiteral("running"));
-    ASSERT_TRUE(site->start()) << site->last_error();
+    const auto started = site->start();
+    ASSERT_TRUE(started) << started.reason;
     ASSERT_TRUE(QTest::qWaitFor([&] { return site->is_running(); }, 10000));
     server.put("/velquin/info.json", info_json("\"2.0\""));
 

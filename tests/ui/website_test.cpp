@@ -63,7 +63,8 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
                                   {"log/enable", "0"},
                                   {"log/sqlite", "0"},
                                   {"mgr/watch_dog", "0"}});
-    ASSERT_TRUE(gamma->start()) << gamma->last_error();
+    const auto started = gamma->start();
+    ASSERT_TRUE(started) << started.reason;
 
     page().reload_list();
 
@@ -122,7 +123,8 @@ TEST_F(site_list, a_site_that_starts_or_dies_changes_its_switch_and_the_count_li
     page().reload_list();
     ASSERT_EQ(count_text(), count_line(2, 2));
 
-    ASSERT_TRUE(site->start()) << site->last_error();
+    const auto started = site->start();
+    ASSERT_TRUE(started) << started.reason;
     EXPECT_TRUE(wait_until([&] { return count_text() == count_line(2, 1); }, std::chrono::milliseconds(2000)))
         << count_text().toStdString();
     EXPECT_TRUE(status_switch(0)->property("started").toBool());
@@ -158,7 +160,8 @@ TEST_F(site_list, the_status_refresh_restyles_only_rows_whose_state_changed)
     install_engine();
     const auto alpha = make_plain_site("alpha");
     make_plain_site("beta");
-    ASSERT_TRUE(alpha->start()) << alpha->last_error();
+    const auto started = alpha->start();
+    ASSERT_TRUE(started) << started.reason;
     ASSERT_TRUE(wait_until([&] { return alpha->is_running(); }, std::chrono::milliseconds(5000)));
     page().reload_list();
     style_changes alpha_row(status_switch(0));

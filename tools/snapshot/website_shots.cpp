@@ -115,9 +115,11 @@ bool shoot_websites(const QDir& out)
     const auto blog = make_site(QStringLiteral("博客"), QStringLiteral("blog.example.com"), QStringLiteral("8081"));
     const auto docs = make_site(QStringLiteral("文档中心"), QStringLiteral("127.0.0.1"), QStringLiteral("8082"));
     bool all_saved = shop && blog && docs;
-    if (all_saved && !blog->start()) {
-        QTextStream(stderr) << "the site did not start: " << QString::fromStdString(blog->last_error()) << '\n';
-        all_saved = false;
+    if (all_saved) {
+        if (const auto started = blog->start(); !started) {
+            QTextStream(stderr) << "the site did not start: " << QString::fromStdString(started.reason) << '\n';
+            all_saved = false;
+        }
     }
     if (all_saved) {
         website page;
