@@ -83,20 +83,35 @@ std::string key_of(process_index& index, const std::string& program)
     return normalised(resolved->second + program.substr(slash));
 }
 
-} // namespace
-
-std::uint32_t find_process_of(const std::string& program)
+process_index& shared_index()
 {
     static process_index index;
-    std::lock_guard<std::mutex> lock(index.mutex);
+    return index;
+}
+
+// A scan fit for the calling thread's lookup, taken anew when needed; under
+// the index's mutex.
+void make_current(process_index& index)
+{
     const bool taken_in_pass = pass_depth > 0 && index.valid && index.taken >= pass_begun;
-    if (!taken_in_pass) {
-        // Read before a scan, so that a process created during it invalidates it.
-        const std::string newest_id = newest_process_id();
-        if (!index.valid || newest_id.empty() || newest_id != index.newest_id
-            || clock_type::now() - index.taken > longest_reuse)
-            rescan(index, newest_id);
-    }
+    if (taken_in_pass)
+        return;
+    // Read before a scan, so that a process created during it invalidates it.
+    const std::string newest_id = newest_process_id();
+    if (!index.valid || newest_id.empty() || newest_id != index.newest_id
+        || clock_type::now() - index.taken > longest_reuse)
+        rescan(index, newest_id);
+}
+
+} // namespace
+
+std::uint32_t find_process_of(const std::string& program, clock_type::time_point* scanned_at)
+{
+    process_index& index = shared_index();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    make_current(index);
+    if (scanned_at != nullptr)
+        *scanned_at = index.taken;
     const auto found = index.ids_by_path.find(key_of(index, program));
     if (found == index.ids_by_path.end())
         return 0;
@@ -117,4 +132,11 @@ process_scan_pass::process_scan_pass()
 process_scan_pass::~process_scan_pass()
 {
     --pass_depth;
+}
+
+void process_scan_pass::take()
+{
+    process_index& index = shared_index();
+    std::lock_guard<std::mutex> lock(index.mutex);
+    make_current(index);
 }

@@ -20,14 +20,16 @@
 // Threads: any; lookups take the index's mutex, a pass belongs to the thread
 // that made it.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 // Id of a live process whose executable path equals `program` (case-insensitive,
 // "\" and "/" alike) once the links in its directory are resolved, as the
 // kernel reports executables by their resolved path; of several, the last in
-// process table order. 0 for none.
-std::uint32_t find_process_of(const std::string& program);
+// process table order. 0 for none. `scanned_at`, when given, receives when
+// the scan the answer comes from began.
+std::uint32_t find_process_of(const std::string& program, std::chrono::steady_clock::time_point* scanned_at = nullptr);
 
 // While one lives, lookups on this thread share a scan taken since it was
 // made. Passes nest; the outermost decides.
@@ -37,4 +39,7 @@ public:
     ~process_scan_pass();
     process_scan_pass(const process_scan_pass&) = delete;
     process_scan_pass& operator=(const process_scan_pass&) = delete;
+    // Takes the pass's scan now, unless it has one: the answers of the pass
+    // then all hold for this moment.
+    void take();
 };

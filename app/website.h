@@ -4,9 +4,17 @@
 // its engine process. Always held through std::shared_ptr; the registry, the
 // pages and the site monitor share one record.
 //
-// Threads: the user-interface thread and the site monitor thread use one
+// Threads: the user-interface thread, the workers that start and stop sites
+// for it, the command line's callers and the site monitor thread use one
 // record at the same time; the dashboard's counting thread reads its
 // configuration.
+// - One owner at a time for the engine process: start, stop, restart, the
+//   registry's removal and the monitor's restart of one site each claim the
+//   site for their whole duration, and a claim made meanwhile waits for it
+//   (on a condition variable: no mutex is held while a process is awaited).
+//   The monitor never waits: it leaves a claimed site to its next pass. These
+//   calls may take seconds (a stop gives the engine up to stop_grace), so the
+//   user-interface thread never makes them itself.
 // - `keep_running` and `cached_pid` are atomics.
 // - The configuration cache is guarded by its own mutex: every read of a
 //   value, every reload and every replacement takes it; readers work on a
@@ -14,12 +22,14 @@
 // - The log connection is guarded by a second mutex, held by the object that
 //   `log_db` returns for as long as that object lives, so that `stop` on the
 //   other thread cannot close the connection under a running query. Keep that
-//   object only for the queries at hand, never across a call into the
-//   registry: the monitor holds the registry's mutex while it may stop a site.
+//   object only for the queries at hand: a stop waits for it to close the
+//   connection.
 // - `name` is written by the registry's `rename` under the registry's mutex
 //   and read on the user-interface thread only.
-// - The guard's state (restart count, start time, failure reason) is guarded
-//   by a third mutex, held only inside the calls that read or change it.
+// - The guard's state (restart count, start time, failure reason) and the
+//   claim (its phase, the claims waiting, the time of the last change) are
+//   guarded by a third mutex, held only inside the calls that read or change
+//   them.
 // No two of these mutexes are ever held at the same time.
 
 #include "app/file_look.h"
@@ -33,9 +43,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +61,13 @@ public:
 
     const std::int32_t id;
     QString name;
-    // The monitor may restart this site; set by `start` and by every caller
-    // that finds the site running, cleared by `stop`.
+    // The monitor may restart this site; set by `start` and by `adopt`,
+    // cleared by `stop` as soon as it is asked for.
     std::atomic<bool> keep_running{false};
-    // The engine process last found for this site, 0 for none.
+    // The engine process last launched or found for this site, 0 for none.
     std::atomic<std::int64_t> cached_pid{0};
+
+    using clock = restart_limit::clock;
 
     // Configuration. Readers below reload the file first whenever the cache
     // holds fewer than 5 entries and the file may have changed since it was
@@ -116,37 +130,55 @@ public:
     // JSON.
     tarn::json runtime_info() const;
 
-    // Whether a process started from `exe_path` exists. Does not touch
-    // `keep_running`: callers that get true set it.
-    bool is_running();
-    // The user's operations (the site list, the command line). Each returns
-    // its own outcome; a failure's reason is meant for the user.
+    // Whether a process started from `exe_path` exists: the launched or last
+    // found process when it lives, else a lookup in the shared process scan
+    // (app/process_index.h). `as_of`, when given, receives the time the
+    // answer holds for: the scan's, which may be older than the call.
+    bool is_running(clock::time_point* as_of = nullptr);
+    // An engine found running as of `as_of` (started by hand, or by an
+    // earlier manager) is kept running from now on: `keep_running` is set,
+    // unless a claim is under way or waiting, or the site changed after
+    // `as_of`: then the answer may predate a stop.
+    void adopt(clock::time_point as_of);
+
+    // What the site's owner does now.
+    enum class phase { idle, watching, starting, stopping };
+    // The current claim's phase; `watching` while the monitor looks at the
+    // site without acting yet.
+    phase current_phase();
+
+    // The user's operations (the site list, the command line), on any
+    // thread but the user interface's. Each waits for the claim under way,
+    // returns its own outcome (a failure's reason is meant for the user) and
+    // never holds a lock while it waits for a process.
     // start: forgets an earlier failure and the guard's restart count, then
-    // launches (below).
+    // launches (below); `keep_running` is set once the engine is launched.
     site_outcome start();
-    // Terminates every process of the engine copy and waits up to 15 s for
-    // them to vanish. Clears `keep_running`.
+    // Clears `keep_running` at once, so that a restart by the monitor under
+    // way launches nothing, then ends every process of the engine copy:
+    // SIGTERM, up to stop_grace for them to end (the engine finishes its
+    // requests and writes {"started": false}), then SIGKILL. Fails only when
+    // a process outlives SIGKILL by stop_grace.
     site_outcome stop();
+    static constexpr std::chrono::seconds stop_grace{5};
     // The same as start: a running engine is replaced, a stopped one started.
     site_outcome restart();
+    // The registry's removal: stops the site for good. Every later start or
+    // restart fails ("网站已删除").
+    site_outcome retire();
 
     // The site monitor's side, on its thread.
-    using clock = restart_limit::clock;
     // How long after a start an engine that is gone counts as one that could
     // not start.
     static constexpr std::chrono::seconds start_window{5};
     // Whether `now` lies within start_window of the last start or restart.
     bool just_started(clock::time_point now);
-    // Restarts an engine that has gone while the site should run, counted
-    // against the restart limit. Past the limit, or when the launch fails
-    // for good (no engine, no web root), the site is given up: failed with
-    // the reason, `keep_running` cleared. A busy port counts as a failed
-    // restart and is tried again on the next pass. Every restart and the
-    // give-up are written to engine.log.
-    void revive(clock::time_point now);
-    // Marks the site failed with the reason its logs give, clears
-    // `keep_running`.
-    void fail_start();
+    // One look of a monitor pass, at `now`: when the site should run
+    // (`keep_running`), is not claimed, and a lookup newer than its last
+    // change finds no engine, a guarded site ("mgr/watch_dog" "1") whose
+    // runtime file says "started" true is revived, and any other site gone
+    // within start_window of its start is marked failed.
+    void watch(clock::time_point now);
     // Why the engine could not be kept running; empty when it has not
     // failed since the user's last start.
     std::string failure();
@@ -155,9 +187,46 @@ public:
     std::string exit_reason();
 
 private:
-    // Stops the site, checks the engine, the web root and the ports, copies
-    // the current engine over the engine copy and launches it with "start2"
-    // and the config path in the web root, its output going to engine.log.
+    // The site's claim for as long as it lives; at its end the phase is idle
+    // again and the site's last change is the end's time.
+    class claim {
+    public:
+        explicit claim(website& site) : site_(&site) {}
+        claim(claim&& other) noexcept : site_(other.site_) { other.site_ = nullptr; }
+        claim(const claim&) = delete;
+        claim& operator=(const claim&) = delete;
+        claim& operator=(claim&&) = delete;
+        ~claim();
+        void become(phase what);
+
+    private:
+        website* site_;
+    };
+    // Waits until no claim is under way, then claims. A stop clears
+    // `keep_running` as it queues.
+    claim wait_claim(phase what);
+    // Claims at once, or none while a claim is under way or waiting.
+    std::optional<claim> try_claim(phase what);
+    // Under the monitor's claim. Restarts an engine that has gone while the site should run, counted
+    // against the restart limit. Past the limit, or when the launch fails
+    // for good (no engine, no web root), the site is given up: failed with
+    // the reason, `keep_running` cleared. A busy port counts as a failed
+    // restart and is tried again on the next pass. Every restart and the
+    // give-up are written to engine.log. A stop asked for meanwhile wins:
+    // nothing is launched.
+    void revive(clock::time_point now);
+    // Marks the site failed with the reason its logs give, clears
+    // `keep_running`.
+    void fail_start();
+    // Whether the site was retired (for start and restart) under its claim.
+    bool retired();
+    // Ends every process of the engine copy (see stop) and closes the log
+    // connection once they are gone.
+    site_outcome end_engine();
+    // With the engine ended: checks the engine file, the web root and the
+    // ports, copies the current engine over the engine copy and launches it
+    // with "start2" and the config path in the web root, its output going to
+    // engine.log; its process id becomes `cached_pid`.
     site_outcome launch();
     void fail(const std::string& reason);
     // The cache, reloaded first when it holds fewer than 5 entries and the
@@ -176,6 +245,11 @@ private:
     restart_limit restarts_;
     clock::time_point started_at_{};
     std::string failure_;
+    std::condition_variable claim_free_;
+    phase phase_ = phase::idle;
+    int claims_waiting_ = 0;
+    bool retired_ = false;
+    clock::time_point changed_at_{};
 };
 
 } // namespace entity

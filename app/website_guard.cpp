@@ -3,10 +3,12 @@
 
 #include "app/website.h"
 
+#include "app/config_keys.h"
 #include "app/engine_log.h"
 #include "app/port_holder.h"
 #include "engine/contract.h"
 #include "tarn/file.h"
+#include "tarn/json.h"
 #include "tarn/sqlite.h"
 
 #include <QDateTime>
@@ -40,7 +42,46 @@ engine_line newest_error_entry(const std::string& path)
     return entry;
 }
 
+// The engine's own view: its runtime file's member "started" is the boolean
+// true. A missing file, bad JSON or another type count as not started.
+bool engine_says_started(const tarn::json& info)
+{
+    const auto& members = info.members();
+    const auto started = members.find(engine::runtime_started_key);
+    return started != members.end() && started->second->is_bool() && started->second->as_bool();
+}
+
 } // namespace
+
+void website::watch(clock::time_point now)
+{
+    // A site the user stopped, or one given up, is left alone.
+    if (!keep_running)
+        return;
+    // A user's operation under way or waiting goes first; the next pass
+    // looks again.
+    std::optional<claim> owned = try_claim(phase::watching);
+    if (!owned || !keep_running)
+        return;
+    const bool guarded = config_value(config_key::watch_dog) == config_key::on;
+    const bool fresh = just_started(now);
+    if (!guarded && !fresh)
+        return;
+    clock::time_point as_of;
+    if (is_running(&as_of))
+        return;
+    {
+        // A scan taken before the last start or stop does not show what it did.
+        std::lock_guard<std::mutex> lock(guard_mutex_);
+        if (changed_at_ >= as_of)
+            return;
+    }
+    owned->become(phase::starting);
+    if (guarded && engine_says_started(runtime_info()))
+        revive(now);
+    else if (fresh)
+        fail_start();
+}
 
 bool website::just_started(clock::time_point now)
 {
@@ -72,8 +113,14 @@ void website::revive(clock::time_point now)
         fail(reason);
         return;
     }
+    // Whatever is left of the engine goes before a new one starts.
+    site_outcome launched = end_engine();
+    // The user's stop asked for meanwhile wins.
+    if (!keep_running)
+        return;
     append_manager_line(config_dir(), "restarted after exit");
-    const site_outcome launched = launch();
+    if (launched)
+        launched = launch();
     if (launched)
         return;
     append_manager_line(config_dir(), "restart failed: " + launched.reason);

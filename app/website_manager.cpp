@@ -73,17 +73,19 @@ bool website_manager::rename(std::int32_t id, const QString& name)
     return true;
 }
 
-void website_manager::remove(std::int32_t id)
+entity::site_outcome website_manager::remove(std::int32_t id)
 {
     const auto site = find(id);
-    std::lock_guard<std::mutex> lock(mutex);
     if (!site)
-        return;
-    site->stop();
+        return entity::site_outcome::done();
+    if (entity::site_outcome ended = site->retire(); !ended)
+        return ended;
     tarn::remove_dir(site->config_dir());
     std::remove(site->exe_path().c_str());
+    std::lock_guard<std::mutex> lock(mutex);
     site_map.erase(id);
     registry_database().exec("DELETE FROM websites WHERE id=" + std::to_string(id));
+    return entity::site_outcome::done();
 }
 
 std::shared_ptr<entity::website> website_manager::find(std::int32_t id)
@@ -111,12 +113,13 @@ bool website_manager::name_exists(const QString& name, std::int32_t except_id)
 
 int website_manager::running_count()
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const site_map_type counted = sites();
     const process_scan_pass scan;
     int count = 0;
-    for (const auto& entry : site_map) {
-        if (entry.second->is_running()) {
-            entry.second->keep_running = true;
+    for (const auto& entry : counted) {
+        entity::website::clock::time_point as_of;
+        if (entry.second->is_running(&as_of)) {
+            entry.second->adopt(as_of);
             ++count;
         }
     }

@@ -3,10 +3,12 @@
 // one shared record per site, keyed by id. Its thread is the site monitor,
 // which restarts guarded sites whose engine has ended.
 //
-// `mutex` guards `site_map` and the registry database; every operation holds
-// it for its whole duration, the slow ones included (`remove` stops the site,
-// a monitor pass may restart sites). It is not recursive, so operations that
-// need `name_exists` or `find` call them before taking it.
+// `mutex` guards `site_map` and the registry database, held only while they
+// are read or changed, never while a site starts or stops: a monitor pass
+// and `remove` work on the shared records (their own claims, see
+// app/website.h) outside it, so `sites()` on the user-interface thread never
+// waits for an engine. It is not recursive, so operations that need
+// `name_exists` or `find` call them before taking it.
 
 #include "app/website.h"
 #include "tarn/error.h"
@@ -16,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,27 +44,32 @@ public:
     // Renames in the table and in the record; false when any site (this one
     // included) has the name, or the id is unknown.
     bool rename(std::int32_t id, const QString& name);
-    // Stops the site, moves its site config directory to the trash, deletes
-    // its engine copy and its row. The web root is never touched. An unknown
-    // id does nothing.
-    void remove(std::int32_t id);
+    // Stops the site for good (entity::website::retire, which may take
+    // seconds: not on the user-interface thread), then deletes its site
+    // config directory, its engine copy and its row. The web root is never
+    // touched. An unknown id does nothing. Fails, removing nothing, when the
+    // engine cannot be ended.
+    entity::site_outcome remove(std::int32_t id);
     // Null when the id is not in the registry.
     std::shared_ptr<entity::website> find(std::int32_t id);
     // A copy of the map; the records themselves are shared.
     site_map_type sites();
     // Whether a site other than `except_id` has exactly this name.
     bool name_exists(const QString& name, std::int32_t except_id);
-    // Sites whose engine runs; marks each of them `keep_running`.
+    // Sites whose engine runs; each of them is adopted (kept running).
     int running_count();
 
-    // One pass of the site monitor, without the pause between passes: under
-    // the mutex, every guarded site ("mgr/watch_dog" "1") that should run
+    // One pass of the site monitor, without the pause between passes: one
+    // process scan for all sites, then entity::website::watch for each:
+    // every guarded site ("mgr/watch_dog" "1") that should run
     // (`keep_running`) but whose engine is gone is restarted (within the
-    // restart limit, see entity::website::restart), provided the engine's
-    // runtime file says "started" true. Any other site that should run and
-    // whose engine is gone within the first seconds after its start is
-    // marked failed and left down.
-    void monitor_pass();
+    // restart limit), provided the engine's runtime file says "started"
+    // true; any other site that should run and whose engine is gone within
+    // the first seconds after its start is marked failed and left down. A
+    // site claimed by a user's operation, or changed after the scan, is left
+    // to the next pass. `after_scan` runs between the scan and the first
+    // look (tests pause the pass there).
+    void monitor_pass(const std::function<void()>& after_scan = nullptr);
 
     // The monitor thread's control, for start-up's shutdown: request_stop,
     // then wait, which returns after the current pass and its pause.

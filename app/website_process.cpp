@@ -20,53 +20,102 @@
 
 namespace entity {
 
-bool website::is_running()
+namespace {
+
+// Waits up to `limit` until no process runs `program` and none of `ids`
+// lives: a dying process leaves the list by its program path as soon as its
+// memory is gone, a moment before it has ended.
+bool wait_until_ended(const std::string& program, const std::vector<std::uint32_t>& ids,
+                      std::chrono::milliseconds limit)
 {
-    const auto cached = static_cast<std::uint32_t>(cached_pid.load());
-    if (cached != 0 && tarn::is_alive(cached))
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (tarn::find_processes(program).empty()
+            && std::none_of(ids.begin(), ids.end(), [](std::uint32_t id) { return tarn::is_alive(id); }))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        tarn::sleep_ms(50);
+    }
+}
+
+} // namespace
+
+bool website::is_running(clock::time_point* as_of)
+{
+    const auto looked = clock::now();
+    auto cached = cached_pid.load();
+    if (cached != 0 && tarn::is_alive(static_cast<std::uint32_t>(cached))) {
+        if (as_of != nullptr)
+            *as_of = looked;
         return true;
-    cached_pid = find_process_of(exe_path());
-    return cached_pid != 0;
+    }
+    clock::time_point scanned;
+    const std::int64_t found = find_process_of(exe_path(), &scanned);
+    // A launch on another thread meanwhile recorded a newer process.
+    cached_pid.compare_exchange_strong(cached, found);
+    if (as_of != nullptr)
+        *as_of = scanned;
+    return found != 0;
+}
+
+site_outcome website::end_engine()
+{
+    const std::string program = exe_path();
+    std::vector<std::uint32_t> ids = tarn::find_processes(program);
+    for (const auto id : ids)
+        tarn::ask_to_end(id);
+    bool ended = wait_until_ended(program, ids, stop_grace);
+    if (!ended) {
+        append_manager_line(config_dir(), "killed after " + std::to_string(stop_grace.count()) + " s");
+        for (const auto id : tarn::find_processes(program)) {
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+        for (const auto id : ids)
+            tarn::terminate(id);
+        ended = wait_until_ended(program, ids, stop_grace);
+    }
+    if (!ended)
+        return site_outcome::failed("无法结束网站进程");
+    cached_pid = 0;
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    log_db_.close();
+    return site_outcome::done();
 }
 
 site_outcome website::stop()
 {
-    // Cleared before, during and after the wait, so that a monitor pass
-    // running meanwhile cannot leave the site marked for a restart.
-    keep_running = false;
-    const std::string program = exe_path();
-    const auto killed = tarn::find_processes(program);
-    for (const auto id : killed)
-        tarn::terminate(id);
-    keep_running = false;
-    // A dying process leaves the list by its program path as soon as its
-    // memory is gone, a moment before it has ended; both are waited for.
-    const auto ended = [&killed] {
-        return std::none_of(killed.begin(), killed.end(), [](std::uint32_t id) { return tarn::is_alive(id); });
-    };
-    bool gone = false;
-    for (int look = 0; look < 30 && !gone; ++look) {
-        gone = tarn::find_processes(program).empty() && ended();
-        if (!gone)
-            tarn::sleep_ms(500);
+    const claim owned = wait_claim(phase::stopping);
+    return end_engine();
+}
+
+site_outcome website::retire()
+{
+    const claim owned = wait_claim(phase::stopping);
+    site_outcome ended = end_engine();
+    if (ended) {
+        std::lock_guard<std::mutex> lock(guard_mutex_);
+        retired_ = true;
     }
-    keep_running = false;
-    if (gone) {
-        std::lock_guard<std::mutex> lock(log_mutex_);
-        log_db_.close();
-        return site_outcome::done();
-    }
-    return site_outcome::failed("无法结束网站进程");
+    return ended;
 }
 
 site_outcome website::start()
 {
+    const claim owned = wait_claim(phase::starting);
+    if (retired())
+        return site_outcome::failed("网站已删除");
     {
         std::lock_guard<std::mutex> lock(guard_mutex_);
         restarts_.reset();
         failure_.clear();
     }
-    return launch();
+    site_outcome outcome = end_engine();
+    if (outcome)
+        outcome = launch();
+    keep_running = outcome.ok;
+    return outcome;
 }
 
 site_outcome website::restart()
@@ -76,8 +125,6 @@ site_outcome website::restart()
 
 site_outcome website::launch()
 {
-    if (site_outcome stopped = stop(); !stopped)
-        return stopped;
     const std::string engine = data_root() + "/core/velquin.exe";
     const std::string program = exe_path();
     // Every start runs the current engine, also after an engine update.
@@ -104,12 +151,12 @@ site_outcome website::launch()
         close(output);
     if (!launched)
         return site_outcome::failed("启动进程失败：" + tarn::local_to_utf8(program));
+    cached_pid = static_cast<std::int64_t>(pid);
     append_manager_line(config_dir(), "started pid " + std::to_string(pid));
     {
         std::lock_guard<std::mutex> lock(guard_mutex_);
         started_at_ = clock::now();
     }
-    keep_running = true;
     return site_outcome::done();
 }
 

@@ -39,6 +39,10 @@ const std::string& path_of(process_entry& entry);
 // with "\" and "/" alike, after the links in its directory are resolved.
 std::vector<std::uint32_t> find_processes(const std::string& program);
 bool is_alive(std::uint32_t id);
+// Asks a live process to end (SIGTERM); it may finish its work first, or
+// ignore the request.
+bool ask_to_end(std::uint32_t id);
+// Ends a live process at once (SIGKILL).
 bool terminate(std::uint32_t id);
 
 } // namespace tarn

@@ -309,13 +309,27 @@ bool is_alive(std::uint32_t id)
     return fields.found && fields.state != 'Z' && fields.state != 'X';
 }
 
-bool terminate(std::uint32_t id)
+namespace {
+
+bool send_signal(std::uint32_t id, int signal)
 {
     // 0 and ids beyond pid_t would address whole process groups in kill.
     if (id == 0 || id > static_cast<std::uint32_t>(INT_MAX))
         return false;
-    // A zombie has ended already; only a live process can be terminated.
-    return is_alive(id) && kill(static_cast<pid_t>(id), SIGKILL) == 0;
+    // A zombie has ended already; only a live process can be signalled.
+    return is_alive(id) && kill(static_cast<pid_t>(id), signal) == 0;
+}
+
+} // namespace
+
+bool ask_to_end(std::uint32_t id)
+{
+    return send_signal(id, SIGTERM);
+}
+
+bool terminate(std::uint32_t id)
+{
+    return send_signal(id, SIGKILL);
 }
 
 } // namespace tarn

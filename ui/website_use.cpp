@@ -3,6 +3,7 @@
 #include "app/config_keys.h"
 #include "app/site_address.h"
 #include "app/website_manager.h"
+#include "tarn/qt/async_task.h"
 #include "tarn/qt/object_registry.h"
 #include "ui/dialog_messagebox.h"
 #include "ui/forms/form_styles.h"
@@ -86,19 +87,39 @@ void website_use::connect_actions()
     connect(ui->btn_status, &QPushButton::clicked, this, &website_use::_on_status_clicked);
 }
 
+QString website_use::busy_text()
+{
+    switch (pending ? *pending : site->current_phase()) {
+    case entity::website::phase::starting:
+        return QStringLiteral("启动中…");
+    case entity::website::phase::stopping:
+        return QStringLiteral("停止中…");
+    default:
+        return {};
+    }
+}
+
 bool website_use::update_status()
 {
-    const bool running = site->is_running();
+    entity::website::clock::time_point as_of;
+    const bool running = site->is_running(&as_of);
     if (running)
-        site->keep_running = true;
+        site->adopt(as_of);
+    const QString busy = busy_text();
     // A new style sheet repaints the whole window through its shadow; once a
     // second for every row that was most of what an idle manager cost. Only
     // what changed is shown again.
-    if (shown_running != running) {
-        ui->btn_status->setStyleSheet(form_styles::image_button(running ? QStringLiteral(":/switch_open.png")
-                                                                        : QStringLiteral(":/switch_close.png")));
+    if (shown_running != running || shown_busy != busy) {
+        if (busy.isEmpty())
+            ui->btn_status->setStyleSheet(form_styles::image_button(running ? QStringLiteral(":/switch_open.png")
+                                                                            : QStringLiteral(":/switch_close.png")));
+        else
+            ui->btn_status->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:0;color:#838383;"
+                                                         "font: 9pt \"微软雅黑\";}"));
+        ui->btn_status->setText(busy);
         ui->btn_status->setProperty("started", running);
         shown_running = running;
+        shown_busy = busy;
     }
     // A site that could not be kept running says so in the row, the reason
     // on hover; the switch starts it afresh.
@@ -116,14 +137,23 @@ bool website_use::update_status()
 
 void website_use::_on_status_clicked()
 {
-    if (ui->btn_status->property("started").toBool()) {
-        site->stop();
-    } else if (confirm_user_ports(main_window(), site->ports())) {
-        if (const entity::site_outcome started = site->start(); !started)
-            dialog_messagebox::show_error(main_window(), QStringLiteral("启动网站失败"),
-                                          QString::fromStdString(started.reason));
-    }
+    if (!busy_text().isEmpty())
+        return;
+    const bool stopping = ui->btn_status->property("started").toBool();
+    if (!stopping && !confirm_user_ports(main_window(), site->ports()))
+        return;
+    pending = stopping ? entity::website::phase::stopping : entity::website::phase::starting;
     update_status();
+    tarn::qt::run_then_callback(
+        this, [site = site, stopping] { return stopping ? site->stop() : site->start(); },
+        [this, stopping](const entity::site_outcome& outcome) {
+            pending.reset();
+            update_status();
+            if (!outcome)
+                dialog_messagebox::show_error(
+                    main_window(), stopping ? QStringLiteral("停止网站失败") : QStringLiteral("启动网站失败"),
+                    QString::fromStdString(outcome.reason));
+        });
 }
 
 void website_use::on_btn_other_clicked()
@@ -175,12 +205,23 @@ void website_use::_on_del()
                                      QStringLiteral("是否确认删除 `") + site->name + QStringLiteral("` 网站"),
                                      QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。"),
                                      QStringLiteral("确认"), QStringLiteral("取消"));
-    if (answer != dialog_messagebox::first_button)
+    if (answer != dialog_messagebox::first_button || !busy_text().isEmpty())
         return;
     const QStringList domains = site->config_value(config_key::domains).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    website_manager::instance()->remove(site->id);
-    offer_hosts_removal(main_window(), domains);
-    reload_site_list_later(this, 100);
+    pending = entity::website::phase::stopping;
+    update_status();
+    tarn::qt::run_then_callback(
+        this, [id = site->id] { return website_manager::instance()->remove(id); },
+        [this, domains](const entity::site_outcome& outcome) {
+            pending.reset();
+            update_status();
+            if (outcome)
+                offer_hosts_removal(main_window(), domains);
+            else
+                dialog_messagebox::show_error(main_window(), QStringLiteral("删除网站失败"),
+                                              QString::fromStdString(outcome.reason));
+            reload_site_list_later(this, 100);
+        });
 }
 
 void website_use::_on_develop()

@@ -380,13 +380,14 @@ protected:
                                std::chrono::milliseconds(5000)));
 
         QTest::mouseClick(status, Qt::LeftButton);
-        EXPECT_FALSE(status->property("started").toBool());
+        // The stop runs on a worker; the switch says so meanwhile.
+        EXPECT_TRUE(wait_until([&] { return status && !status->property("started").toBool(); },
+                               std::chrono::milliseconds(15000)));
         EXPECT_TRUE(engine_processes().empty());
         EXPECT_FALSE(get("/")) << "something still answers on the site's port";
 
-        // The engine was ended without an orderly shutdown, so its runtime
-        // file still says "started"; the guard leaves a stopped site alone
-        // all the same, pass after pass.
+        // Whatever the runtime file says, the guard leaves a stopped site
+        // alone, pass after pass.
         QTest::qWait(2500);
         EXPECT_TRUE(engine_processes().empty()) << "the stopped site came back";
     }
@@ -416,7 +417,8 @@ protected:
                   (std::vector<shown_box>{{QStringLiteral("是否确认删除 `demo` 网站"),
                                            QStringLiteral("不会删除网站目录，日志、配置及证书会被清空。")}}));
 
-        EXPECT_FALSE(website_manager::instance()->find(id));
+        EXPECT_TRUE(
+            wait_until([&] { return !website_manager::instance()->find(id); }, std::chrono::milliseconds(15000)));
         auto* table = child<QTableWidget>(window.website_page, "tableWidget");
         EXPECT_TRUE(wait_until([&] { return table->rowCount() == 0; }, std::chrono::milliseconds(5000)))
             << "the list still shows the site";

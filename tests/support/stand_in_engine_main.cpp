@@ -3,12 +3,15 @@
 // stand_in_launches.log next to the config file (pid, executable, working
 // directory and arguments, tab-separated), prints one line to its standard
 // output, writes the site's runtime file .velquin_runtime there with
-// {"started": true} and runs until killed. An engine that cannot start is
-// played by a config.ini line "exit_message=<text>": it prints the text to
-// its standard error and exits with status 3 at once.
+// {"started": true} and runs until asked to end: on SIGTERM it writes
+// {"started": false} there and exits. An engine that cannot start is played
+// by a config.ini line "exit_message=<text>": it prints the text to its
+// standard error and exits with status 3 at once; one that ignores SIGTERM
+// by a line "ignore_sigterm=1".
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -65,24 +68,24 @@ void record_launch(const std::string& dir, int argc, char** argv)
 }
 
 // Written beside and renamed into place: a reader never sees half of it.
-void write_runtime_file(const std::string& dir)
+void write_runtime_file(const std::string& dir, const char* started)
 {
     const std::string path = dir + "/.velquin_runtime";
     const std::string temporary = path + "." + std::to_string(getpid());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    const bool written = write_fully(fd, "{\"started\": true}\n");
+    const bool written = write_fully(fd, std::string("{\"started\": ") + started + "}\n");
     close(fd);
     if (written)
         std::rename(temporary.c_str(), path.c_str());
 }
 
-// The value of the first line "exit_message=..." of the config file; empty
-// when there is none.
-std::string exit_message(const char* config_path)
+// The value of the first line "<key>=..." of the config file; empty when
+// there is none.
+std::string config_line(const char* config_path, const std::string& name)
 {
-    static const std::string key = "exit_message=";
+    const std::string key = name + "=";
     std::FILE* config = std::fopen(config_path, "r");
     if (config == nullptr)
         return {};
@@ -107,13 +110,22 @@ int main(int argc, char** argv)
     record_launch(dir, argc, argv);
     if (argc != 3 || std::strcmp(argv[1], "start2") != 0)
         return 2;
-    const std::string message = exit_message(argv[2]);
+    const std::string message = config_line(argv[2], "exit_message");
     if (!message.empty()) {
         write_fully(STDERR_FILENO, message + "\n");
         return 3;
     }
     write_fully(STDOUT_FILENO, "stand-in engine " + std::to_string(getpid()) + " serving\n");
-    write_runtime_file(dir);
-    for (;;)
-        pause();
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    if (config_line(argv[2], "ignore_sigterm") == "1")
+        std::signal(SIGTERM, SIG_IGN);
+    else
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+    write_runtime_file(dir, "true");
+    int received = 0;
+    while (sigwait(&term, &received) != 0 || received != SIGTERM) {}
+    write_runtime_file(dir, "false");
+    return 0;
 }

@@ -50,15 +50,24 @@ TEST_F(site_row, the_switch_starts_a_stopped_site_and_stops_a_running_one)
     ASSERT_FALSE(started(0));
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_close.png"));
 
+    // The start runs on a worker; the switch says so and ignores a second
+    // click meanwhile.
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    EXPECT_EQ(status_switch(0)->text(), QStringLiteral("启动中…"));
+    QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty(); }));
     EXPECT_TRUE(started(0));
     EXPECT_TRUE(site->is_running());
     EXPECT_TRUE(site->keep_running);
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
+    EXPECT_EQ(test_support::stand_in_launches(site->config_dir()).size(), 1u);
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    EXPECT_EQ(status_switch(0)->text(), QStringLiteral("停止中…"));
+    ASSERT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty(); }));
     EXPECT_FALSE(started(0));
     EXPECT_FALSE(site->is_running());
+    EXPECT_FALSE(site->keep_running);
 }
 
 TEST_F(site_row, a_failed_start_shows_the_records_error_and_leaves_the_switch_off)
@@ -67,6 +76,7 @@ TEST_F(site_row, a_failed_start_shows_the_records_error_and_leaves_the_switch_of
     show_sites();
     box_recorder recorder;
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }));
     EXPECT_EQ(recorder.boxes,
               (std::vector<shown_box>{{"启动网站失败", QStringLiteral("请点击 `设置中心` 安装Velquin")}}));
     EXPECT_FALSE(started(0));
@@ -91,6 +101,7 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty(); }));
     ASSERT_TRUE(wait_until(
         [&] {
             registry().monitor_pass();
@@ -111,6 +122,7 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     // The stand-in records its start itself, a moment after the launch.
     EXPECT_TRUE(wait_until([&] { return test_support::stand_in_launches(site->config_dir()).size() == given_up + 1; },
                            std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty(); }));
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
     EXPECT_EQ(site->failure(), "");
     EXPECT_TRUE(site->keep_running);
@@ -273,7 +285,8 @@ TEST_F(site_row, delete_asks_first_and_removes_the_site_only_on_confirm)
     box_recorder recorder({1});
     action(1, "删除")->trigger();
     EXPECT_EQ(recorder.boxes, (std::vector<shown_box>{question}));
-    EXPECT_FALSE(registry().find(beta->id));
+    // The removal runs on a worker.
+    EXPECT_TRUE(wait_until([&] { return !registry().find(beta->id); }));
     EXPECT_FALSE(QFileInfo::exists(root() + "/site/" + QString::number(beta->id)));
     EXPECT_TRUE(QFileInfo(home_path("web/beta")).isDir()) << "the web root stays";
     // The rebuild 100 ms later destroys the row.
