@@ -1,6 +1,7 @@
 #include "tarn/qt/async_task.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <condition_variable>
 
@@ -15,8 +16,19 @@ struct worker_count {
     const QCoreApplication* wait_registered_with = nullptr;
 };
 
-// Never destroyed: a worker may still finish while the process ends.
+// Never destroyed: a worker may still finish while the process ends, and a
+// pool's destruction would wait for it.
 worker_count& workers = *new worker_count;
+
+QThreadPool& pool()
+{
+    static QThreadPool& made = []() -> QThreadPool& {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(max_workers);
+        return *threads;
+    }();
+    return made;
+}
 
 void wait_at_shutdown()
 {
@@ -46,6 +58,8 @@ task_receiver::~task_receiver()
     link_->receiver = nullptr;
 }
 
+namespace {
+
 void worker_started()
 {
     const QCoreApplication* application = QCoreApplication::instance();
@@ -66,6 +80,17 @@ void worker_finished()
     std::lock_guard<std::mutex> lock(workers.mutex);
     if (--workers.running == 0)
         workers.idle.notify_all();
+}
+
+} // namespace
+
+void start_worker(std::function<void()> job)
+{
+    worker_started();
+    pool().start([job = std::move(job)] {
+        job();
+        worker_finished();
+    });
 }
 
 } // namespace detail

@@ -1,9 +1,12 @@
 #pragma once
 // The one way the forms do slow work: run_then_callback runs `work` on a
-// worker thread of its own and hands the result to `callback` on the thread
-// of `context`, through that thread's event loop. When `context` is
-// destroyed first, the result is dropped and `callback` never runs; no form
-// ever waits for a worker.
+// worker of a pool of at most max_workers threads (tasks beyond wait their
+// turn) and hands the result to `callback` on the thread of `context`,
+// through that thread's event loop. When `context` is destroyed first, the
+// result is dropped and `callback` never runs; no form ever waits for a
+// worker. An exception thrown by `work` becomes a failed result: the result
+// type's `failed(message)` when it has one, else its default value (which
+// every result type the forms use reads as a failure).
 //
 // Threads: call from the thread `context` lives in. `work` runs on the
 // worker and must not touch `context`; `callback` runs on the context's
@@ -17,15 +20,20 @@
 #include <QObject>
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 namespace tarn::qt {
 
 constexpr std::chrono::milliseconds shutdown_grace{500};
+// Downloads of a page's icons, a site's start and stop: enough for a few at
+// once, without a thread for each of a hundred icons.
+constexpr int max_workers = 4;
 
 // Waits until no worker is running or `timeout` has passed; true when none
 // is left. Never from a worker.
@@ -50,10 +58,38 @@ private:
     std::shared_ptr<task_link> link_;
 };
 
-// Count the workers for wait_for_workers; the first start under an
-// application object registers the wait at its destruction.
-void worker_started();
-void worker_finished();
+// Hands `job` to the pool and counts it for wait_for_workers until it has
+// run; the first job under an application object registers the wait at its
+// destruction.
+void start_worker(std::function<void()> job);
+
+template <typename T, typename = void>
+struct has_failed : std::false_type {};
+template <typename T>
+struct has_failed<T, std::void_t<decltype(T::failed(std::string()))>> : std::true_type {};
+
+// The result standing for work that threw `message`.
+template <typename T>
+T failed_result(const std::string& message)
+{
+    if constexpr (has_failed<T>::value)
+        return T::failed(message);
+    else
+        return T{};
+}
+
+// `work(args...)`, or the failed result of what it threw.
+template <typename T, typename Work, typename... Args>
+T run_caught(Work& work, Args&&... args)
+{
+    try {
+        return work(std::forward<Args>(args)...);
+    } catch (const std::exception& error) {
+        return failed_result<T>(std::string("内部错误：") + error.what());
+    } catch (...) {
+        return failed_result<T>("内部错误");
+    }
+}
 
 } // namespace detail
 
@@ -74,9 +110,8 @@ void run_with_progress(QObject* context, Work work, Progress on_progress, Callba
                 receiver, [on_progress, values...]() mutable { on_progress(values...); }, Qt::QueuedConnection);
     };
     using result_type = std::decay_t<std::invoke_result_t<Work&, decltype(report)>>;
-    detail::worker_started();
-    std::thread([link, work, report, callback]() mutable {
-        auto result = std::make_shared<result_type>(work(report));
+    detail::start_worker([link, work, report, callback]() mutable {
+        auto result = std::make_shared<result_type>(detail::run_caught<result_type>(work, report));
         {
             std::lock_guard<std::mutex> lock(link->mutex);
             if (QObject* receiver = link->receiver) {
@@ -89,8 +124,7 @@ void run_with_progress(QObject* context, Work work, Progress on_progress, Callba
                     Qt::QueuedConnection);
             }
         }
-        detail::worker_finished();
-    }).detach();
+    });
 }
 
 template <typename Work, typename Callback>

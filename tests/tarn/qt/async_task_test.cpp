@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -211,3 +214,56 @@ TEST_F(async_task, the_wait_for_workers_gives_up_at_its_bound)
 }
 
 } // namespace
+
+namespace {
+
+struct with_failed {
+    std::string error;
+    static with_failed failed(std::string message) { return {std::move(message)}; }
+};
+
+} // namespace
+
+// The process goes on; the callback gets the result type's failure.
+TEST_F(async_task, an_exception_thrown_by_the_work_becomes_a_failed_result)
+{
+    QObject context;
+    std::optional<with_failed> told;
+    std::optional<std::string> plain;
+    tarn::qt::run_then_callback(
+        &context, []() -> with_failed { throw std::runtime_error("disk gone"); },
+        [&](const with_failed& result) { told = result; });
+    tarn::qt::run_then_callback(
+        &context, []() -> std::string { throw 42; }, [&](const std::string& result) { plain = result; });
+    ASSERT_TRUE(process_events_until([&] { return told && plain; }));
+    EXPECT_EQ(told->error, "内部错误：disk gone");
+    EXPECT_EQ(*plain, "");
+}
+
+// A hundred tasks share a few threads; the rest wait their turn and all end.
+TEST_F(async_task, at_most_max_workers_tasks_run_at_once)
+{
+    QObject context;
+    std::mutex mutex;
+    int running = 0;
+    int most = 0;
+    int finished = 0;
+    for (int i = 0; i < 100; ++i) {
+        tarn::qt::run_then_callback(
+            &context,
+            [&] {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    most = std::max(most, ++running);
+                }
+                QThread::msleep(2);
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                return 0;
+            },
+            [&](int) { ++finished; });
+    }
+    ASSERT_TRUE(process_events_until([&] { return finished == 100; }));
+    EXPECT_LE(most, tarn::qt::max_workers);
+    EXPECT_GE(most, 1);
+}
