@@ -28,8 +28,14 @@ package_download download_package(tarn::http_client& client, const std::string& 
                                   const tarn::download_expectation& expected, const download_progress& progress)
 {
     package_download result;
-    if (!tarn::download_source_allowed(url, expected)) {
+    switch (tarn::judge_download_source(url, expected)) {
+    case tarn::download_source::allowed:
+        break;
+    case tarn::download_source::not_secure:
         result.refusal = QStringLiteral("下载地址不是 https，且未提供校验和，已拒绝下载。");
+        return result;
+    case tarn::download_source::no_address:
+        // Without a reason of its own the failure is told as a network one.
         return result;
     }
     client.set_progress_callback(progress);

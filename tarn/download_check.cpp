@@ -69,15 +69,15 @@ std::string download_mismatch(const char* bytes, std::uint64_t count, const down
     return {};
 }
 
-bool download_source_allowed(const std::string& url, const download_expectation& expected)
+download_source judge_download_source(const std::string& url, const download_expectation& expected)
 {
-    if (expected.has_digest())
-        return true;
     http_url parsed;
     std::string error;
     if (!parse_http_url(url, parsed, error))
-        return false;
-    return parsed.secure || is_loopback(parsed.host);
+        return download_source::no_address;
+    if (expected.has_digest() || parsed.secure || is_loopback(parsed.host))
+        return download_source::allowed;
+    return download_source::not_secure;
 }
 
 } // namespace tarn

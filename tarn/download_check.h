@@ -29,8 +29,12 @@ std::string sha256_hex(const char* bytes, std::uint64_t count);
 // description of the mismatch (size first, then digest).
 std::string download_mismatch(const char* bytes, std::uint64_t count, const download_expectation& expected);
 
-// An entry with a digest may come from anywhere its bytes are checked; one
-// without only over https, or over http from a loopback address.
-bool download_source_allowed(const std::string& url, const download_expectation& expected);
+// Whether an entry may be fetched from `url`: one with a digest from
+// anywhere its bytes are checked, one without only over https or over http
+// from a loopback address. An address that is no http(s) address at all (a
+// missing one included) has nothing to fetch: `no_address`, a failed
+// download rather than an insecure one.
+enum class download_source { allowed, not_secure, no_address };
+download_source judge_download_source(const std::string& url, const download_expectation& expected);
 
 } // namespace tarn

@@ -54,28 +54,32 @@ TEST(download_check, published_values_must_match_the_bytes)
     }
 }
 
-TEST(download_check, entries_without_a_digest_come_over_https_or_from_this_machine)
+// Entries without a digest come over https or from this machine; an address
+// that is none is no source, with or without a digest.
+TEST(download_check, judges_the_source_of_an_entry_by_its_address_and_digest)
 {
+    using tarn::download_source;
     const tarn::download_expectation with_digest = expectation_of(std::string("{\"sha256\": \"") + abc_sha256 + "\"}");
     const tarn::download_expectation size_only = expectation_of("{\"size\": 3}");
     const struct {
         const char* url;
-        bool without_digest;
+        download_source without_digest;
+        download_source digested;
     } cases[] = {
-        {"https://download.example/m.zip", true},
-        {"http://127.0.0.1:8080/m.zip", true},
-        {"http://127.8.9.10/m.zip", true},
-        {"http://localhost:99/m.zip", true},
-        {"http://download.example/m.zip", false},
-        {"http://128.0.0.1/m.zip", false},
-        {"http://127.0.0.1.example/m.zip", false},
-        {"file:///etc/passwd", false},
-        {"", false},
+        {"https://download.example/m.zip", download_source::allowed, download_source::allowed},
+        {"http://127.0.0.1:8080/m.zip", download_source::allowed, download_source::allowed},
+        {"http://127.8.9.10/m.zip", download_source::allowed, download_source::allowed},
+        {"http://localhost:99/m.zip", download_source::allowed, download_source::allowed},
+        {"http://download.example/m.zip", download_source::not_secure, download_source::allowed},
+        {"http://128.0.0.1/m.zip", download_source::not_secure, download_source::allowed},
+        {"http://127.0.0.1.example/m.zip", download_source::not_secure, download_source::allowed},
+        {"file:///etc/passwd", download_source::no_address, download_source::no_address},
+        {"", download_source::no_address, download_source::no_address},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.without_digest, tarn::download_source_allowed(c.url, {})) << c.url;
-        EXPECT_EQ(c.without_digest, tarn::download_source_allowed(c.url, size_only)) << c.url;
-        EXPECT_TRUE(tarn::download_source_allowed(c.url, with_digest)) << c.url;
+        EXPECT_EQ(c.without_digest, tarn::judge_download_source(c.url, {})) << c.url;
+        EXPECT_EQ(c.without_digest, tarn::judge_download_source(c.url, size_only)) << c.url;
+        EXPECT_EQ(c.digested, tarn::judge_download_source(c.url, with_digest)) << c.url;
     }
 }
 

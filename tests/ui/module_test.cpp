@@ -454,7 +454,8 @@ TEST_F(modules, row_shows_the_download_progress_up_to_the_whole_archive)
 
 // An archive must match the digest and size its catalogue entry publishes
 // before anything is unpacked; an entry that publishes no digest is taken
-// only over https or from this machine.
+// only over https or from this machine. An entry without an address fails
+// as a download does.
 TEST_F(modules, row_refuses_an_archive_that_does_not_match_its_entry)
 {
     const std::string archive = zip_archive_of_size(2048);
@@ -469,20 +470,22 @@ TEST_F(modules, row_refuses_an_archive_that_does_not_match_its_entry)
     const struct {
         const char* name;
         tarn::download_expectation expected;
-        std::string url;     // empty: the archive on the stub
+        const char* url;     // null: the archive on the stub
         const char* refusal; // null: installs
     } cases[] = {
-        {"wrong digest", expecting(tarn::sha256_hex("x", 1), 2048), "", "校验和"},
-        {"wrong size", expecting(digest, 2049), "", "大小不符"},
+        {"wrong digest", expecting(tarn::sha256_hex("x", 1), 2048), nullptr, "校验和"},
+        {"wrong size", expecting(digest, 2049), nullptr, "大小不符"},
         {"no digest over plain http from elsewhere", {}, "http://192.0.2.1/m/6/m.zip", "https"},
-        {"both right", expecting(digest, 2048), "", nullptr},
-        {"no digest from this machine", {}, "", nullptr},
+        {"no download address", {}, "", "请检查本地联网状态后稍后重试。"},
+        {"no download address, with a digest", expecting(digest, 2048), "", "请检查本地联网状态后稍后重试。"},
+        {"both right", expecting(digest, 2048), nullptr, nullptr},
+        {"no digest from this machine", {}, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         module_entry e = entry("6");
         e.package = c.expected;
-        if (!c.url.empty())
+        if (c.url != nullptr)
             e.download = c.url;
         box_recorder recorder;
         module_line row(e);
