@@ -1,6 +1,5 @@
 #include "app/log_view_worker.h"
 
-#include "engine/contract.h"
 #include "tarn/sqlite.h"
 #include "tarn/strings.h"
 
@@ -28,7 +27,6 @@ std::vector<log_view_entry> entries_of(std::vector<tarn::sqlite::row>& rows)
 struct log_view_worker::connection {
     std::string path;
     tarn::sqlite db;
-    bool indexed = false;
 };
 
 log_view_worker::log_view_worker(std::function<void(std::shared_ptr<log_view_answer>)> deliver)
@@ -85,17 +83,11 @@ std::vector<log_view_entry> log_view_worker::answer(const log_view_request& requ
     if (c.path != request.database_path || !c.db.is_open()) {
         c.db.close();
         c.path = request.database_path;
-        c.indexed = false;
         // A site without a log directory has no database to open.
         if (c.path.empty() || !c.db.open(c.path))
             return {};
         c.db.exec(busy_timeout);
     }
-    // Tried until it succeeds: a log without its table yet fails now and may
-    // have it later.
-    if (!c.indexed)
-        c.indexed = c.db.exec(engine::log_time_index);
-
     std::string sql;
     if (request.kind == log_view_request::poll) {
         std::string newest = "SELECT * FROM log WHERE 1=1 ";

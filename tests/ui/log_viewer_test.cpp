@@ -113,6 +113,16 @@ TEST_F(log_viewer, range_query_shows_only_entries_strictly_inside_the_span)
     EXPECT_EQ((std::vector<std::string>{"2024-03-01 00:00:01", "2024-03-01 23:59:59"}), column(*viewer, 1));
 }
 
+// The engine owns log.db and its indexes; the viewer only reads and marks.
+TEST_F(log_viewer, leaves_the_schema_of_the_engines_database_as_it_found_it)
+{
+    writer->add({"2", inside, "inside"});
+    auto viewer = open_viewer();
+    select(*viewer);
+    EXPECT_EQ((std::vector<std::string>{"inside"}), column(*viewer, 2));
+    EXPECT_TRUE(writer->rows("SELECT name FROM sqlite_master WHERE type = 'index'").empty());
+}
+
 TEST_F(log_viewer, range_query_shows_at_most_1000_entries_in_stored_order)
 {
     writer->add_many(1200, 2, inside, "entry ");
