@@ -4,7 +4,8 @@
 // the holder ends in any way, so a lock left by a killed manager is free
 // again at once. The descriptor is close-on-exec: engines never hold it.
 //
-// Any one thread, at start-up before the registry loads.
+// Any one thread, at start-up before the registry loads. Nothing blocks:
+// each try asks the kernel once.
 
 #include <string>
 
@@ -15,6 +16,9 @@ public:
     // Tries the lock once, without waiting. `unavailable`: the lock file
     // cannot be opened (the later steps of start-up report that data root).
     explicit instance_lock(const std::string& data_root);
+    // Tries once more while the lock is held elsewhere (a manager that is
+    // closing lets it go a moment later); the outcome of the try.
+    outcome try_again();
     ~instance_lock();
     instance_lock(const instance_lock&) = delete;
     instance_lock& operator=(const instance_lock&) = delete;
@@ -22,6 +26,9 @@ public:
     outcome result() const { return result_; }
 
 private:
+    void try_lock();
+
+    std::string path_;
     int fd_ = -1;
     outcome result_ = outcome::unavailable;
 };

@@ -15,10 +15,13 @@
 #include "ui/ui_main.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTextCodec>
+#include <QThread>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -38,10 +41,34 @@ void use_utf8_locale()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }
 
+// How long a second start waits for a manager that holds the data root
+// and does not answer its raise request.
+constexpr qint64 lock_wait_ms = 10000;
+
+// Another manager holds the data root: asked to raise its window, it
+// answers at once. One that is closing, or still shows a start-up failure,
+// does not; its lock is tried again meanwhile, for up to lock_wait_ms. True
+// when the holder answered; otherwise the lock tells whether it came free.
+bool reach_lock_holder(instance_lock& lock)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (request_raise(data_root_path(), 0))
+            return true;
+        if (lock.try_again() != instance_lock::outcome::held_elsewhere)
+            return false;
+        QThread::msleep(100);
+    } while (waited.elapsed() < lock_wait_ms);
+    return false;
+}
+
 // The data root, its lock and the site registry with its monitor, read
 // before the main window is built.
 struct data_read {
     std::unique_ptr<instance_lock> lock;
+    // The manager holding the lock raised its window.
+    bool holder_answered = false;
     bool registry_opened = false;
     bool sites_loaded = false;
 };
@@ -57,6 +84,8 @@ data_read read_data()
     // One manager per data root: a second start shows the first one instead.
     read.lock = std::make_unique<instance_lock>(root);
     if (read.lock->result() == instance_lock::outcome::held_elsewhere)
+        read.holder_answered = reach_lock_holder(*read.lock);
+    if (read.lock->result() == instance_lock::outcome::held_elsewhere)
         return read;
     read.registry_opened = open_registry_database();
     read.sites_loaded = read.registry_opened && website_manager::instance()->load();
@@ -71,8 +100,11 @@ int run_manager()
     use_form_fonts();
     const data_read data = read_data();
     if (data.lock->result() == instance_lock::outcome::held_elsewhere) {
-        request_raise(data_root_path(), 3000);
-        return 0;
+        if (data.holder_answered)
+            return 0;
+        show_startup_failure(QStringLiteral("Velquin管理器已在运行，但没有响应"),
+                             QStringLiteral("请关闭正在运行的Velquin管理器后重试。"));
+        return -3;
     }
 
     // An installed manager brings its download tree; it is served until the
@@ -94,12 +126,15 @@ int run_manager()
     ui_main window;
     window.show();
     tarn::qt::register_object("ui_main", &window);
-    const raise_listener raise_requests(data_root_path(), [&window] {
+    std::optional<raise_listener> raise_requests(std::in_place, data_root_path(), [&window] {
         window.showNormal();
         window.raise();
         window.activateWindow();
     });
     QApplication::exec();
+    // From here on a second start finds no one to answer it and waits for
+    // the lock, which this manager lets go as it ends.
+    raise_requests.reset();
 
     // Downloads still under way (a catalogue from a server that never
     // answers) end within a poll, so that the workers are gone before the

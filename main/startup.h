@@ -12,6 +12,9 @@ int run_manager(int& argc, char** argv);
 // window: 0 after the event loop ended, -1 when data.db cannot be opened, -2
 // when the site registry cannot be loaded (each after its message box was
 // closed). 0 at once, without showing a window or starting a monitor, when
-// another manager holds the data root: that one is asked to raise its
-// window. GUI thread, with the application object made.
+// another manager holds the data root and answers the request to raise its
+// window; one that does not answer (it is closing, or shows a start-up
+// failure) is waited for up to 10 s: when its lock comes free the start goes
+// on, else -3 after a box that says so. GUI thread, with the application
+// object made.
 int run_manager();

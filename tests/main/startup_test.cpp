@@ -4,6 +4,7 @@
 // per data root.
 
 #include "app/download_server.h"
+#include "app/instance_lock.h"
 #include "app/website_manager.h"
 #include "main/startup.h"
 #include "tarn/qt/object_registry.h"
@@ -255,6 +256,51 @@ TEST_F(startup, a_second_manager_on_the_same_data_root_raises_the_first_and_exit
     first.reset();
     running_manager third;
     EXPECT_TRUE(third.wait_for("window", 60000)) << third.seen.toStdString();
+}
+
+// A second start while the first manager closes: the closing manager no
+// longer answers, so the second waits for its lock and opens its own window
+// soon after the first has ended.
+TEST_F(startup, a_second_start_while_the_first_closes_opens_its_window_soon_after_the_first_ends)
+{
+    running_manager first;
+    ASSERT_TRUE(first.wait_for("window", 60000)) << first.seen.toStdString();
+    first.process.write("quit\n");
+    running_manager second;
+    ASSERT_TRUE(first.process.waitForFinished(10000)) << "the first still runs 10 s after quit";
+    QElapsedTimer since_first_ended;
+    since_first_ended.start();
+    ASSERT_TRUE(second.wait_for("window", 30000)) << second.seen.toStdString();
+    EXPECT_LT(since_first_ended.elapsed(), 5000);
+}
+
+// The same with a holder that keeps the lock a while and never answers, as
+// a manager closing slowly does: the window follows the lock's release.
+TEST_F(startup, a_second_start_waits_for_a_lock_held_by_a_manager_that_does_not_answer)
+{
+    ASSERT_TRUE(QDir().mkpath(root()));
+    auto holder = std::make_unique<instance_lock>(root().toStdString());
+    ASSERT_EQ(holder->result(), instance_lock::outcome::acquired);
+    running_manager second;
+    EXPECT_FALSE(second.wait_for("window", 2000)) << "a window while the lock was held";
+    holder.reset();
+    QElapsedTimer since_released;
+    since_released.start();
+    ASSERT_TRUE(second.wait_for("window", 30000)) << second.seen.toStdString();
+    EXPECT_LT(since_released.elapsed(), 5000);
+}
+
+// A holder that never lets go: the start says so in a box and ends.
+TEST_F(startup, a_lock_held_by_a_manager_that_never_answers_is_told_and_ends_with_minus_3)
+{
+    ASSERT_TRUE(QDir().mkpath(root()));
+    const instance_lock holder(root().toStdString());
+    ASSERT_EQ(holder.result(), instance_lock::outcome::acquired);
+    expect_failure_box();
+
+    EXPECT_EQ(run_manager(), -3);
+    expect_notice_seen(QStringLiteral("Velquin管理器已在运行，但没有响应"),
+                       QStringLiteral("请关闭正在运行的Velquin管理器后重试。"));
 }
 
 } // namespace
