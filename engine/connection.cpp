@@ -368,10 +368,13 @@ private:
     }
 
     // Reads on while the page runs, through the stream itself so that TLS
-    // is read like TCP: the end of the stream, a reset or a TLS connection
-    // closed or cut means the client went away, and its page is dropped from
-    // the queue or stopped. Bytes of a next request stay in the buffer for
-    // it. finish_page() ends the read to send the answer.
+    // is read like TCP. A reset, or a TLS connection cut without its
+    // close_notify, means the client went away: its page is dropped from
+    // the queue or stopped. The end of the stream (TCP's FIN, TLS's
+    // close_notify) only says the client has sent all it will: it may still
+    // read, so the page runs on and the connection closes after its answer.
+    // Bytes of a next request stay in the buffer for it. finish_page() ends
+    // the read to send the answer.
     void watch_client()
     {
         watching_ = true;
@@ -384,6 +387,10 @@ private:
                                     // Data: the next request is already there; it waits its turn.
                                     if (!ec || !self->job_)
                                         return;
+                                    if (ec == asio::error::eof) {
+                                        self->client_done_ = true;
+                                        return;
+                                    }
                                     reply gone;
                                     gone.status = 499;
                                     gone.detail = "the client went away";
@@ -449,7 +456,8 @@ private:
         reply_ = std::move(r);
         auto& request = parser_->get();
         const bool head = request.method() == http::verb::head;
-        reply_.close = close || reply_.close || close_after_ || !request.keep_alive() || server_.draining;
+        reply_.close =
+            close || reply_.close || close_after_ || client_done_ || !request.keep_alive() || server_.draining;
         reply_.content_length = reply_.fd >= 0 ? reply_.length : reply_.body.size();
         // RFC 9110 6.4.1: these carry no content, whatever was made for them.
         const bool bodiless = reply_.status == 204 || reply_.status == 304 || reply_.status < 200;
@@ -612,6 +620,7 @@ private:
     std::chrono::steady_clock::time_point request_began_ = std::chrono::steady_clock::now();
     bool body_late_ = false;         // the body did not arrive in time (408)
     bool close_after_ = false;       // the request's framing asks to close after the answer
+    bool client_done_ = false;       // the client ended its sending side: no request follows
     counted open_;                   // the connection, while it lives
     std::optional<counted> request_; // the request, from its headers to its answer
 };

@@ -24,6 +24,24 @@ using tools_test::wait_until;
 
 namespace {
 
+// The site on two ports: demo.test over HTTP, secure.test over HTTPS.
+class velquin_engine_two_ports : public velquin_engine {
+protected:
+    // secure.test's port.
+    int add_secure_domain()
+    {
+        fs::create_directories(path("certs"));
+        const auto certificates = test_support::make_test_certificates(path("certs"), {"secure.test"});
+        const int tls_port = test_support::free_port("the engine's secure.test");
+        config["website/domain"] = "demo.test,secure.test";
+        config["secure.test/port"] = std::to_string(tls_port);
+        config["secure.test/https"] = "1";
+        config["secure.test/ssl_key"] = certificates.key_file;
+        config["secure.test/ssl_pem"] = certificates.cert_file;
+        return tls_port;
+    }
+};
+
 TEST_F(velquin_engine, static_files_carry_validators_and_answer_ranges_and_conditions)
 {
     write_file("www/digits.txt", "0123456789");
@@ -245,13 +263,14 @@ TEST_F(velquin_engine, pages_that_never_yield_leave_the_io_threads_free_and_stop
     ASSERT_TRUE(page);
     EXPECT_EQ("fast\n", page->body);
 
-    // One more spins, and its client leaves: the page is stopped where it
-    // spins, before the gate lets it finish.
+    // One more spins, and its client is cut off: the page is stopped where
+    // it spins, before the gate lets it finish.
     const int sock = tools_test::connect_loopback(port);
     ASSERT_NE(-1, sock);
     const std::string request = "GET /spin.lua?n=left HTTP/1.1\r\nHost: demo.test\r\n\r\n";
     EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
     EXPECT_TRUE(wait_until([&] { return fs::exists(marks + "left"); }));
+    tools_test::reset_on_close(sock);
     close(sock);
     EXPECT_TRUE(wait_until([&] { return logged(2, "GET /spin.lua?n=left 499"); }));
 
@@ -288,17 +307,10 @@ TEST_F(velquin_engine, a_page_past_the_request_timeout_answers_504_and_logs_an_e
     EXPECT_EQ("after\n", after->body);
 }
 
-TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
+TEST_F(velquin_engine_two_ports, a_client_that_goes_away_cancels_its_page)
 {
-    // The site on two ports, plain and TLS: a client may leave either.
-    fs::create_directories(path("certs"));
-    const auto certificates = test_support::make_test_certificates(path("certs"), {"secure.test"});
-    const int tls_port = tools_test::free_port();
-    config["website/domain"] = "demo.test,secure.test";
-    config["secure.test/port"] = std::to_string(tls_port);
-    config["secure.test/https"] = "1";
-    config["secure.test/ssl_key"] = certificates.key_file;
-    config["secure.test/ssl_pem"] = certificates.cert_file;
+    // A client may leave either port.
+    const int tls_port = add_secure_domain();
     const std::string marks = path("marks") + "/";
     fs::create_directories(marks);
     write_file("www/mark.lua", "sleep(1)\nio.open('" + marks + "' .. request.query.n, 'w'):close()\nprint('ran')\n");
@@ -311,35 +323,38 @@ TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
                    + "') do end\nprint('spun')\n");
     start_and_wait_until_serving();
 
-    enum class transport { plain, tls_close_notify, tls_cut };
+    // A client that has only finished sending may still read (a test of its
+    // own); these are gone.
+    enum class transport { plain_reset, tls_reset, tls_cut };
     struct leaving_case {
         const char* name;
         transport way;
     };
     const leaving_case cases[] = {
-        {"plain", transport::plain},
-        {"tls-close-notify", transport::tls_close_notify},
+        {"plain-reset", transport::plain_reset},
+        {"tls-reset", transport::tls_reset},
         {"tls-cut", transport::tls_cut},
     };
-    // Sent, then the connection closes before the page could answer; the
-    // engine notices (a 499 row).
+    // Sent, then the connection is cut off before the page could answer;
+    // the engine notices (a 499 row).
     const auto send_then_leave = [&](const leaving_case& c, const std::string& n) {
         const std::string target = "/mark.lua?n=" + n;
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: demo.test\r\n\r\n";
-        if (c.way == transport::plain) {
+        if (c.way == transport::plain_reset) {
             const int sock = tools_test::connect_loopback(port);
             EXPECT_NE(-1, sock) << n;
             EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL))
                 << n;
             EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;
+            tools_test::reset_on_close(sock);
             close(sock);
         } else {
             tools_test::tls_client secure(tls_port, "secure.test");
             EXPECT_TRUE(secure.connected()) << n;
             EXPECT_TRUE(secure.send(request)) << n;
             EXPECT_TRUE(wait_until([&] { return logged(5, "GET " + target + " ->"); })) << n;
-            if (c.way == transport::tls_close_notify)
-                secure.close_notify();
+            if (c.way == transport::tls_reset)
+                secure.reset();
             else
                 secure.cut();
         }
@@ -384,6 +399,53 @@ TEST_F(velquin_engine, a_client_that_goes_away_cancels_its_page)
     ASSERT_TRUE(secure.send("GET /mark.lua?n=stayed-tls HTTP/1.1\r\nHost: secure.test\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ("ran\n", body_of(secure.read_all()));
     EXPECT_TRUE(fs::exists(marks + "stayed-tls"));
+}
+
+TEST_F(velquin_engine_two_ports, a_client_that_only_finished_sending_gets_its_answer_then_the_connection_closes)
+{
+    const int tls_port = add_secure_domain();
+    // Past the I/O thread's budget, on a worker, when the client's end comes.
+    write_file("www/slow.lua", "sleep(1)\nprint('slow ' .. request.query.n)\n");
+    start_and_wait_until_serving();
+
+    // The request, then the end of the client's sending side (TCP's FIN, or
+    // TLS's close_notify and FIN), as `curl -T - < request` or a script
+    // piping into `openssl s_client` does; everything read until the engine
+    // closes. Kept-alive HTTP/1.1: the engine closes only because the client
+    // can send no more.
+    const auto half_closed = [&](bool tls, const std::string& n) {
+        const std::string request =
+            "GET /slow.lua?n=" + n + " HTTP/1.1\r\nHost: " + (tls ? "secure" : "demo") + ".test\r\n\r\n";
+        if (tls) {
+            tools_test::tls_client secure(tls_port, "secure.test");
+            EXPECT_TRUE(secure.send(request)) << n;
+            secure.finish_sending();
+            return secure.read_all();
+        }
+        const int sock = tools_test::connect_loopback(port);
+        EXPECT_NE(-1, sock) << n;
+        const timeval limit{10, 0};
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        EXPECT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
+        shutdown(sock, SHUT_WR);
+        std::string answer;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = recv(sock, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
+        EXPECT_EQ(0, got) << n << ": the engine did not close the connection after its answer";
+        close(sock);
+        return answer;
+    };
+    for (const bool tls : {false, true}) {
+        const std::string n = tls ? "tls" : "plain";
+        const std::string answer = half_closed(tls, n);
+        EXPECT_EQ(0u, answer.rfind("HTTP/1.1 200 ", 0)) << n << "\n" << answer;
+        EXPECT_NE(std::string::npos, answer.find("Connection: close\r\n")) << n << "\n" << answer;
+        EXPECT_EQ("slow " + n + "\n", body_of(answer)) << n;
+        EXPECT_TRUE(wait_until([&] { return logged(2, "GET /slow.lua?n=" + n + " 200"); })) << n;
+        EXPECT_FALSE(logged(2, "GET /slow.lua?n=" + n + " 499")) << n;
+    }
 }
 
 } // namespace

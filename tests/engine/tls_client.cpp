@@ -70,6 +70,14 @@ std::string tls_client::read_all()
     return answer;
 }
 
+void tls_client::finish_sending()
+{
+    if (connected_) {
+        SSL_shutdown(ssl_);
+        shutdown(sock_, SHUT_WR);
+    }
+}
+
 void tls_client::close_notify()
 {
     if (connected_)
@@ -83,6 +91,13 @@ void tls_client::cut()
         close(sock_);
     sock_ = -1;
     connected_ = false;
+}
+
+void tls_client::reset()
+{
+    if (sock_ >= 0)
+        reset_on_close(sock_);
+    cut();
 }
 
 } // namespace tools_test

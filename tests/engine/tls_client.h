@@ -1,7 +1,8 @@
 #pragma once
 // A TLS client connection to 127.0.0.1 for the engine's https tests: the
-// handshake naming a server (SNI), bytes each way, and the two ways a client
-// can leave (closing TLS properly, or cutting the TCP connection).
+// handshake naming a server (SNI), bytes each way, ending the sending side
+// while still reading, and the ways a client can leave (closing TLS
+// properly, cutting the TCP connection, or resetting it).
 
 #include <string>
 
@@ -26,10 +27,14 @@ public:
     bool send(const std::string& bytes);
     // Everything until the server closes or the read times out.
     std::string read_all();
+    // Sends close_notify and ends the TCP sending side, and may read on.
+    void finish_sending();
     // Sends close_notify, then closes the socket.
     void close_notify();
     // Closes the socket without a word of TLS.
     void cut();
+    // Closes the socket with a TCP reset, without a word of TLS.
+    void reset();
 
 private:
     SSL_CTX* context_ = nullptr;

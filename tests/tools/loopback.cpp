@@ -29,6 +29,12 @@ int connect_loopback(int port)
     return -1;
 }
 
+void reset_on_close(int sock)
+{
+    const linger abort{1, 0};
+    setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
 int free_port()
 {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);

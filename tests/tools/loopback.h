@@ -20,6 +20,11 @@ sockaddr_in loopback_address(int port);
 // closes it.
 int connect_loopback(int port);
 
+// Makes the socket's close send a reset instead of a FIN (SO_LINGER 0), as
+// when a client's program dies or its network goes: to the server, a
+// connection cut off, not one whose client has only finished sending.
+void reset_on_close(int sock);
+
 // Sends `request_head` (request line and headers, without the closing blank
 // line; "Connection: close" is added) and returns everything the server
 // sends until it closes, giving up after `timeout`. The target travels
