@@ -80,6 +80,10 @@ int lua_api::sleep(lua_State* state)
     const double seconds = luaL_checknumber(state, 1);
     const long long ms = seconds > 0 ? static_cast<long long>(std::min(seconds, 1e9) * 1000 + 0.5) : 0;
     auto* page = page_of(state);
+    // A stopped page never falls asleep: back from a C function in a state
+    // the pool gave up, it must end where it is.
+    if (page)
+        raise_if_stopped(state, *page);
     if (page && page->co == state && lua_isyieldable(state)) {
         page->sleep_ms = ms;
         return lua_yield(state, 0);
@@ -95,6 +99,33 @@ int lua_api::sleep(lua_State* state)
     return 0;
 }
 
+void lua_api::raise_if_stopped(lua_State* state, lua_pool::running_page& page)
+{
+    lua_pool::home* h = home_of(state);
+    using reason = lua_pool::running_page::stop_reason;
+    if (page.stopped == reason::none) {
+        if (page.job->cancelled)
+            page.stopped = reason::cancelled;
+        else if (h->pool->stopping_flag())
+            page.stopped = reason::shutdown;
+        else if (std::chrono::steady_clock::now() >= page.job->deadline)
+            page.stopped = reason::timed_out;
+    }
+    if (page.stopped == reason::none)
+        return;
+    // From now on at every instruction of this coroutine and of the page's
+    // own, so that a pcall that catches the error gains one instruction at
+    // most before the error is raised again.
+    lua_sethook(state, watch, LUA_MASKCOUNT, 1);
+    if (page.co != state)
+        lua_sethook(page.co, watch, LUA_MASKCOUNT, 1);
+    // Raised as running out of memory: Lua calls no message handler for
+    // that (an xpcall handler would run here with hooks off, out of reach).
+    // The state gets its memory back when the page is over.
+    h->memory_limit = 0;
+    lua_newuserdatauv(state, 64, 0);
+}
+
 void lua_api::watch(lua_State* state, lua_Debug*)
 {
     lua_pool::home* h = home_of(state);
@@ -105,29 +136,7 @@ void lua_api::watch(lua_State* state, lua_Debug*)
             luaL_error(state, "the initialization script was stopped");
         return;
     }
-    using reason = lua_pool::running_page::stop_reason;
-    if (page->stopped == reason::none) {
-        if (page->job->cancelled)
-            page->stopped = reason::cancelled;
-        else if (h->pool->stopping_flag())
-            page->stopped = reason::shutdown;
-        else if (std::chrono::steady_clock::now() >= page->job->deadline)
-            page->stopped = reason::timed_out;
-    }
-    if (page->stopped != reason::none) {
-        // From now on at every instruction of this coroutine and of the
-        // page's own, so that a pcall that catches the error gains one
-        // instruction at most before the error is raised again.
-        lua_sethook(state, watch, LUA_MASKCOUNT, 1);
-        if (page->co != state)
-            lua_sethook(page->co, watch, LUA_MASKCOUNT, 1);
-        // Raised as running out of memory: Lua calls no message handler
-        // for that (an xpcall handler would run here with hooks off, out
-        // of reach). The state gets its memory back when the page is over.
-        h->memory_limit = 0;
-        lua_newuserdatauv(state, 64, 0);
-        return;
-    }
+    raise_if_stopped(state, *page);
     if (page->inline_until != no_deadline && page->co == state && lua_isyieldable(state)
         && std::chrono::steady_clock::now() >= page->inline_until) {
         page->moved = true;

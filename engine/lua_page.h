@@ -65,6 +65,17 @@ struct lua_pool::home {
     // thread that holds it), and its pages to go on with.
     bool busy = false;
     std::deque<std::shared_ptr<running_page>> resumes;
+    // Under the pool's mutex: the page the state runs now, the worker (its
+    // index; -1 for an I/O thread) that has it in use, and whether the
+    // pool gave it up to the thread stuck in it, which then owns it. It is
+    // given up only while a page runs, so the thread reads it unlocked
+    // once its page has returned.
+    std::shared_ptr<running_page> running;
+    int worker = -1;
+    bool abandoned = false;
+    // The stuck-page watch's own: the page it saw overdue there, and since when.
+    std::shared_ptr<running_page> overdue;
+    std::chrono::steady_clock::time_point overdue_since;
     // Pages begun here and not yet answered or dropped; changed only by the
     // thread that has the home in use.
     int live = 0;
@@ -81,6 +92,9 @@ struct lua_api {
     // engine stops, and moves a page off its I/O thread once past its
     // budget there.
     static void watch(lua_State* state, lua_Debug*);
+    // Raises an error the page cannot keep once it is cancelled, past its
+    // time-out or the engine stops.
+    static void raise_if_stopped(lua_State* state, lua_pool::running_page& page);
     static int session_get(lua_State* state);
     static int session_set(lua_State* state);
     static int session_id(lua_State* state);

@@ -54,12 +54,19 @@ void lua_pool::start()
     make_state(*homes_.front());
     workers_running_ = worker_count_;
     for (int i = 0; i < worker_count_; ++i)
-        workers_.emplace_back([this] {
-            run();
-            std::lock_guard<std::mutex> lock(mutex_);
-            --workers_running_;
-            workers_ended_.notify_all();
-        });
+        workers_.push_back(start_worker(static_cast<std::size_t>(i)));
+    watch_ = std::thread([this] { watch_homes(); });
+}
+
+std::thread lua_pool::start_worker(std::size_t index)
+{
+    return std::thread([this, index] {
+        if (!run(index))
+            return; // its place went to a new worker
+        std::lock_guard<std::mutex> lock(mutex_);
+        --workers_running_;
+        workers_ended_.notify_all();
+    });
 }
 
 lua_pool::home* lua_pool::take_inline_home()
@@ -78,8 +85,10 @@ lua_pool::home* lua_pool::take_inline_home()
             homes_.push_back(std::make_unique<home>());
             found = homes_.back().get();
         }
-        if (found)
+        if (found) {
             found->busy = true;
+            found->worker = -1;
+        }
     }
     if (found && !found->state)
         make_state(*found);
@@ -132,6 +141,12 @@ std::optional<page_response> lua_pool::run_inline(const std::shared_ptr<page_job
     page_response response;
     std::shared_ptr<running_page> page;
     const outcome result = start_page(*inline_home, job, true, response, page);
+    if (inline_home->abandoned) {
+        // Back from a C function in a state the pool gave up: the page was
+        // stopped, so it has answered.
+        discard(std::exchange(inline_home, nullptr));
+        return response;
+    }
     if (result == outcome::answered)
         return response;
     // The page goes on elsewhere, and with it the state it runs in.
@@ -162,35 +177,58 @@ bool lua_pool::stop(std::chrono::milliseconds grace)
         stopping_ = true;
         stopping_atomic_ = true;
         wake_.notify_all();
+        watch_wake_.notify_all();
         // Pages that no thread runs now will not go on: asleep, woken and
         // waiting for a worker, or not begun.
-        std::vector<std::shared_ptr<page_job>> left;
-        for (const auto& page : asleep_)
-            left.push_back(page->job);
-        for (const auto& h : homes_)
-            for (const auto& page : h->resumes)
-                left.push_back(page->job);
+        std::vector<std::shared_ptr<page_job>> left = take_waiting(nullptr);
         left.insert(left.end(), jobs_.begin(), jobs_.end());
-        asleep_.clear();
         jobs_.clear();
         lock.unlock();
-        for (const auto& job : left) {
-            page_response response;
-            fail(response, 503, "the page was stopped as the site stops");
-            if (!job->cancelled)
-                job->done(std::move(response));
-        }
+        answer_unavailable(left, "the page was stopped as the site stops");
         lock.lock();
-        stuck_ = !workers_ended_.wait_for(lock, grace, [this] { return workers_running_ == 0; });
+        const bool ended = workers_ended_.wait_for(lock, grace, [this] { return workers_running_ == 0; });
+        // A thread stuck in a state given up may still come back to the pool.
+        stuck_ = !ended || abandoned_out_ > 0;
         lock.unlock();
+        if (watch_.joinable())
+            watch_.join();
         for (auto& thread : workers_)
-            if (stuck_)
-                thread.detach();
-            else
+            if (ended)
                 thread.join();
+            else
+                thread.detach();
         lock.lock();
     }
     return !stuck_;
+}
+
+std::vector<std::shared_ptr<page_job>> lua_pool::take_waiting(const home* h)
+{
+    std::vector<std::shared_ptr<page_job>> taken;
+    for (auto page = asleep_.begin(); page != asleep_.end();)
+        if (!h || (*page)->at == h) {
+            taken.push_back((*page)->job);
+            page = asleep_.erase(page);
+        } else {
+            ++page;
+        }
+    for (const auto& each : homes_)
+        if (!h || each.get() == h) {
+            for (const auto& page : each->resumes)
+                taken.push_back(page->job);
+            each->resumes.clear();
+        }
+    return taken;
+}
+
+void lua_pool::answer_unavailable(const std::vector<std::shared_ptr<page_job>>& jobs, const std::string& why)
+{
+    for (const auto& job : jobs) {
+        page_response response;
+        fail(response, 503, why);
+        if (!job->cancelled)
+            job->done(std::move(response));
+    }
 }
 
 bool lua_pool::stopping_flag() const
@@ -198,14 +236,14 @@ bool lua_pool::stopping_flag() const
     return stopping_atomic_.load(std::memory_order_relaxed);
 }
 
-void lua_pool::run()
+bool lua_pool::run(std::size_t index)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         home* h = nullptr;
         wake_.wait(lock, [&] { return stopping_ || (h = home_to_resume()) != nullptr || !jobs_.empty(); });
         if (stopping_)
-            return;
+            return true;
         std::shared_ptr<running_page> page;
         std::shared_ptr<page_job> job;
         if (h) {
@@ -219,6 +257,7 @@ void lua_pool::run()
                 continue;
             h = take_worker_home();
         }
+        h->worker = static_cast<int>(index);
         lock.unlock();
         page_response response;
         outcome result = outcome::asleep;
@@ -234,6 +273,11 @@ void lua_pool::run()
         if (result == outcome::answered && !page->job->cancelled)
             page->job->done(std::move(response));
         lock.lock();
+        if (h->abandoned) {
+            lock.unlock();
+            discard(h);
+            return false;
+        }
         h->busy = false;
     }
 }
@@ -298,9 +342,17 @@ lua_pool::outcome lua_pool::resume(home& h, const std::shared_ptr<running_page>&
                                    page_response& response)
 {
     int results = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        h.running = page;
+    }
     h.current = page.get();
     const int status = lua_resume(page->co, h.state, arguments, &results);
     h.current = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        h.running.reset();
+    }
     h.memory_limit = site_.lua_memory_bytes; // taken away when the page was stopped
     if (status == LUA_YIELD && (page->sleep_ms >= 0 || page->moved)) {
         lua_pop(page->co, results);
@@ -316,9 +368,9 @@ lua_pool::outcome lua_pool::resume(home& h, const std::shared_ptr<running_page>&
         timer_(delay, [this, page] {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (stopping_)
+                // Not there when its state was given up meanwhile.
+                if (stopping_ || asleep_.erase(page) == 0)
                     return;
-                asleep_.erase(page);
                 page->at->resumes.push_back(page);
             }
             wake_.notify_one();

@@ -29,6 +29,14 @@
 // the engine stops, raises an error at every instruction until the page's
 // own coroutine has unwound (a pcall cannot keep it). Each state allocates
 // within the site's memory limit; a page past it fails with a 500.
+//
+// A page inside a C function that does not return (os.execute of a program
+// that hangs) never reaches the hook. A watch thread looks every half
+// second: a page still running a few seconds after it was cancelled or its
+// time-out passed has its state given up to the thread stuck in it (which
+// closes it and ends, should the function ever return), with an ERROR row;
+// the pages asleep in that state answer 503, and a worker stuck there is
+// replaced by a new one, so the site keeps its capacity.
 
 #include "engine/page.h"
 #include "engine/session_store.h"
@@ -73,9 +81,9 @@ public:
     void submit(std::shared_ptr<page_job> job);
     // Stops running pages at their next instruction count (their answers
     // say 503) and ends the workers, waiting for them up to `grace`. False
-    // when a thread still runs in a state then (inside a C function that
-    // does not return): the pool is then left as it is, for the process to
-    // end without it.
+    // when a thread still runs in a state then, or one the pool gave up
+    // has not come back (inside a C function that does not return): the
+    // pool is then left as it is, for the process to end without it.
     bool stop(std::chrono::milliseconds grace);
 
     struct home;
@@ -87,7 +95,21 @@ private:
     enum class outcome { answered, asleep, moved };
 
     void make_state(home& h);
-    void run();
+    std::thread start_worker(std::size_t index);
+    // A worker's loop; false when the pool gave up the state it was stuck in.
+    bool run(std::size_t index);
+    // The stuck-page watch's thread.
+    void watch_homes();
+    // Gives up homes_[at] (under mutex_, which it may release and take
+    // again) and replaces the worker stuck there.
+    void abandon(std::size_t at, std::unique_lock<std::mutex>& lock);
+    // Closes a home the pool gave up, on the thread that was stuck in it.
+    void discard(home* h);
+    // Under mutex_: the pages waiting in `h` (in every home when null),
+    // asleep or woken, taken out of the queues.
+    std::vector<std::shared_ptr<page_job>> take_waiting(const home* h);
+    // Answers 503 to pages that will not run on, unless cancelled.
+    void answer_unavailable(const std::vector<std::shared_ptr<page_job>>& jobs, const std::string& why);
     // An idle home for the calling I/O thread, marked in use; null when every
     // home is in use or has sleeping pages.
     home* take_inline_home();
@@ -129,6 +151,9 @@ private:
     std::vector<std::thread> workers_;
     int workers_running_ = 0;
     std::condition_variable workers_ended_;
+    std::thread watch_;
+    std::condition_variable watch_wake_;
+    int abandoned_out_ = 0; // threads stuck in a state given up, not yet back
     bool stopping_ = false;
     bool stuck_ = false; // a thread did not leave its state when stopped
     // Until when the initialization script being run may run.

@@ -1,13 +1,16 @@
 // What a developer's own page can do wrong while the site runs: loop
-// forever (in a coroutine of its own, behind pcall, inside a C function),
-// eat memory, or simply still run when the manager stops the site. The site
-// keeps serving, the page is stopped, and SIGTERM always ends the engine.
+// forever (in a coroutine of its own, behind pcall), wait inside a C
+// function, eat memory, or simply still run when the manager stops the
+// site. The site keeps serving, the page is stopped (or its state given up
+// and replaced), and SIGTERM always ends the engine.
 
 #include "tests/engine/engine_fixture.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -111,6 +114,56 @@ TEST_F(velquin_engine, a_runaway_page_never_stops_the_site_and_is_stopped_at_its
     // Stopped pages hold no processor: the engine is soon idle again.
     EXPECT_TRUE(wait_until([&] { return cpu_over(500ms) < 0.1; }, 5s)) << "the stopped pages still run";
     EXPECT_TRUE(wait_until([&] { return logged(3, "GET /runaway2.lua?n=2 504"); }));
+}
+
+TEST_F(velquin_engine, pages_stuck_in_a_c_function_have_their_states_replaced_and_the_site_keeps_answering)
+{
+    // A page that reads a named pipe nobody writes waits in the C library,
+    // where no hook reaches it. As many as the engine has threads for pages
+    // (its I/O threads, then 4 workers per core) hold them all; the clients
+    // of those on workers are cut off, so that their pages are cancelled.
+    const std::string marks = path("marks") + "/";
+    fs::create_directories(marks);
+    const std::string pipe = path("never_written");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    write_file("www/stuck.lua", marked(marks, "io.open('" + pipe + "'):read('a')"));
+    write_file("www/fast.lua", "print('fast')\n");
+    start_and_wait_until_serving();
+
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = 4 * cores;
+    std::vector<int> stuck_clients;
+    for (int i = 0; i < cores + workers; ++i) {
+        const int sock = tools_test::connect_loopback(port);
+        ASSERT_NE(-1, sock);
+        const std::string request = "GET /stuck.lua?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: demo.test\r\n\r\n";
+        ASSERT_EQ(static_cast<ssize_t>(request.size()), send(sock, request.data(), request.size(), MSG_NOSIGNAL));
+        // One at a time, so that each I/O thread takes one before the workers do.
+        ASSERT_TRUE(wait_until([&] { return fs::exists(marks + std::to_string(i)); })) << "stuck page " << i;
+        stuck_clients.push_back(sock);
+    }
+    for (const int sock : stuck_clients) {
+        tools_test::reset_on_close(sock);
+        close(sock);
+    }
+
+    // Every worker could be stuck still: new pages answer all the same, on
+    // workers that took the stuck ones' places.
+    std::vector<std::string> answers(static_cast<std::size_t>(workers));
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        clients.emplace_back([&, i] {
+            answers[i] = tools_test::raw_request(
+                port, "GET /fast.lua HTTP/1.1\r\nHost: demo.test\r\nConnection: close\r\n\r\n", 15s);
+        });
+    for (auto& thread : clients)
+        thread.join();
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ("fast\n", tools_test::body_of(answers[i])) << "request " << i << "\n" << answers[i];
+    EXPECT_TRUE(wait_until([&] { return logged(3, "/stuck.lua (GET /stuck.lua?n=" + std::to_string(cores)); }))
+        << "no ERROR row names the page given up";
+    // The threads still stuck do not hold the engine up.
+    EXPECT_TRUE(stops_within(5s));
 }
 
 TEST_F(velquin_engine, a_page_past_the_memory_limit_fails_alone_with_a_500)
