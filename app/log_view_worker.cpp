@@ -1,5 +1,6 @@
 #include "app/log_view_worker.h"
 
+#include "app/log_table.h"
 #include "tarn/sqlite.h"
 #include "tarn/strings.h"
 
@@ -17,7 +18,8 @@ std::vector<log_view_entry> entries_of(std::vector<tarn::sqlite::row>& rows)
     entries.reserve(rows.size());
     for (tarn::sqlite::row& row : rows) {
         entries.push_back({tarn::to_int(row["id"]), tarn::to_int(row["type"]), std::move(row["create_at"]),
-                           std::move(row["content"])});
+                           std::move(row["content"]), std::move(row["client_addr"]), std::move(row["status"]),
+                           std::move(row["bytes_sent"]), std::move(row["duration_ms"])});
     }
     return entries;
 }
@@ -88,6 +90,16 @@ std::vector<log_view_entry> log_view_worker::answer(const log_view_request& requ
             return {};
         c.db.exec(busy_timeout);
     }
+    // Checked on every request: the engine may add the columns while the
+    // viewer is open.
+    std::string condition;
+    std::vector<std::string> params;
+    if (!request.search.empty()) {
+        const bool by_client = has_request_columns(c.db);
+        condition = by_client ? " AND (instr(lower(content), lower(?)) > 0 OR instr(lower(client_addr), lower(?)) > 0)"
+                              : " AND instr(lower(content), lower(?)) > 0";
+        params.assign(by_client ? 2 : 1, request.search);
+    }
     std::string sql;
     if (request.kind == log_view_request::poll) {
         std::string newest = "SELECT * FROM log WHERE 1=1 ";
@@ -95,28 +107,29 @@ std::vector<log_view_entry> log_view_worker::answer(const log_view_request& requ
             newest += " AND type = " + std::to_string(request.filter_type);
         if (request.last_id != 0)
             newest += " AND id > " + std::to_string(request.last_id);
-        newest += " ORDER BY id DESC LIMIT 100";
+        newest += condition + " ORDER BY id DESC LIMIT 100";
         sql = "SELECT * FROM (" + newest + ") sub ORDER BY id ASC;";
     } else {
-        // Only a number and two formatted dates enter the statement. The
-        // order is the table's own (ascending id), also when the index finds
-        // the rows.
+        // Only a number and two formatted dates enter the statement; the
+        // search text is bound. The order is the table's own (ascending id),
+        // also when the index finds the rows.
         sql = "SELECT * FROM log WHERE 1=1";
         if (request.filter_type != -1)
             sql += " AND type = " + std::to_string(request.filter_type);
-        sql += " AND create_at > '" + request.start + "' AND create_at < '" + request.end + "' ORDER BY id LIMIT 1000";
+        sql += " AND create_at > '" + request.start + "' AND create_at < '" + request.end + "'" + condition
+            + " ORDER BY id LIMIT 1000";
     }
 
     std::vector<tarn::sqlite::row> rows;
     if (!request.mark_seen) {
-        c.db.query(sql, rows);
+        c.db.query_bound(sql, params, rows);
         return entries_of(rows);
     }
     // Marked and read in one transaction: every entry shown is marked.
     const bool begun = c.db.exec("BEGIN IMMEDIATE");
     c.db.exec("UPDATE log SET flag = 1 WHERE flag = 0");
     if (!stopping_)
-        c.db.query(sql, rows);
+        c.db.query_bound(sql, params, rows);
     // A commit that still meets readers after the wait must not leave the
     // transaction open, holding off the engine's writes.
     if (begun && !c.db.exec("COMMIT"))

@@ -17,7 +17,8 @@
 //
 // Failures: a database that cannot be opened, lacks the table `log` or stays
 // locked past a short wait answers with no entries, as the viewer always
-// showed such a log.
+// showed such a log. A log made before the request columns answers with
+// those fields empty.
 
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +37,12 @@ struct log_view_entry {
     std::int32_t type = 0; // likewise
     std::string create_at;
     std::string content;
+    // A request's facts as the engine wrote them (text, as stored); empty
+    // in other entries and in a log made before them.
+    std::string client_addr;
+    std::string status;
+    std::string bytes_sent;
+    std::string duration_ms;
 };
 
 struct log_view_request {
@@ -55,6 +62,9 @@ struct log_view_request {
     std::int32_t last_id = 0;
     // range: first mark every entry of the log seen, in the same transaction.
     bool mark_seen = false;
+    // Both kinds: only entries whose content or client address holds this
+    // text (ASCII letters in any case); empty for all.
+    std::string search;
 };
 
 struct log_view_answer {

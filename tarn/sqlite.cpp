@@ -23,6 +23,17 @@ int append_row(void* target, int count, char** values, char** names)
     }
 }
 
+// The current result row of a statement, as query gives it.
+sqlite::row row_of(sqlite3_stmt* statement)
+{
+    sqlite::row row;
+    for (int i = 0, count = sqlite3_column_count(statement); i < count; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        row[sqlite3_column_name(statement, i)] = text != nullptr ? text : "";
+    }
+    return row;
+}
+
 using row_callback = int (*)(void*, int, char**, char**);
 
 // sqlite3_exec with its message, if any, as the last error.
@@ -85,6 +96,16 @@ bool sqlite::query(const std::string& sql, std::vector<row>& rows)
 
 bool sqlite::exec_bound(const std::string& sql, const std::vector<std::string>& params)
 {
+    return run_bound(sql, params, nullptr);
+}
+
+bool sqlite::query_bound(const std::string& sql, const std::vector<std::string>& params, std::vector<row>& rows)
+{
+    return run_bound(sql, params, &rows);
+}
+
+bool sqlite::run_bound(const std::string& sql, const std::vector<std::string>& params, std::vector<row>* rows)
+{
     if (handle_ == nullptr)
         return false;
     sqlite3_stmt* statement = nullptr;
@@ -108,9 +129,10 @@ bool sqlite::exec_bound(const std::string& sql, const std::vector<std::string>& 
         result = sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].data(),
                                    static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
     if (result == SQLITE_OK) {
-        do
-            result = sqlite3_step(statement);
-        while (result == SQLITE_ROW);
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (rows != nullptr)
+                rows->push_back(row_of(statement));
+        }
     }
     const bool done = result == SQLITE_DONE;
     if (!done)

@@ -37,10 +37,14 @@ public:
     // Runs one statement whose "?" placeholders take `params` as text, in
     // order. Outside input enters SQL only this way.
     bool exec_bound(const std::string& sql, const std::vector<std::string>& params);
+    // The same for a query: appends its rows as `query` does.
+    bool query_bound(const std::string& sql, const std::vector<std::string>& params, std::vector<row>& rows);
     std::int64_t last_insert_rowid() const;
 
 private:
     bool open_with(const std::string& path, int flags);
+    // `rows` null: the statement's rows are dropped.
+    bool run_bound(const std::string& sql, const std::vector<std::string>& params, std::vector<row>* rows);
 
     sqlite3* handle_ = nullptr;
 };

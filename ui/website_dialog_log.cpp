@@ -49,6 +49,9 @@ type_look look_of(int type)
 
 const char* const time_format = "yyyy-MM-dd HH:mm:ss";
 
+// The columns after the content: a request's facts.
+enum request_column { client_column = 3, status_column, bytes_column, duration_column };
+
 // While a copied cell shows its notice: the text to put back, and which copy
 // the notice belongs to.
 const int copied_text_role = Qt::UserRole + 1;
@@ -73,6 +76,10 @@ website_dialog_log::website_dialog_log(QWidget* center_on)
     connect(ui->checkBox_autoupdate, &QCheckBox::stateChanged, this, &website_dialog_log::on_autoupdate_changed);
     connect(&refresh_timer, &QTimer::timeout, this, &website_dialog_log::poll_new_rows);
     refresh_timer.start(1000);
+    search_timer.setSingleShot(true);
+    search_timer.setInterval(300);
+    connect(ui->lineEdit_search, &QLineEdit::textChanged, &search_timer, qOverload<>(&QTimer::start));
+    connect(&search_timer, &QTimer::timeout, this, &website_dialog_log::on_btn_select_clicked);
 }
 
 website_dialog_log::~website_dialog_log()
@@ -129,12 +136,17 @@ void website_dialog_log::prepare()
 void website_dialog_log::setup_table()
 {
     QTableWidget* table = ui->tableWidget;
-    setup_plain_table(table, {QStringLiteral("类型"), QStringLiteral("时间"), QStringLiteral("内容")});
-    // The content column takes what the type and the time leave.
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    table->horizontalHeader()->resizeSection(0, 100);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    table->horizontalHeader()->resizeSection(1, 200);
+    setup_plain_table(table,
+                      {QStringLiteral("类型"), QStringLiteral("时间"), QStringLiteral("内容"),
+                       QStringLiteral("客户端地址"), QStringLiteral("状态"), QStringLiteral("发送字节"),
+                       QStringLiteral("耗时")});
+    // The content column takes what the others leave.
+    const std::pair<int, int> widths[] = {
+        {0, 100}, {1, 200}, {client_column, 120}, {status_column, 50}, {bytes_column, 80}, {duration_column, 70}};
+    for (const auto& [column, width] : widths) {
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+        table->horizontalHeader()->resizeSection(column, width);
+    }
     table->horizontalHeader()->setStyleSheet(QString::fromUtf8(form_styles::table_header));
     table->setStyleSheet(QString::fromUtf8(form_styles::table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -170,6 +182,7 @@ void website_dialog_log::on_btn_select_clicked()
     request.kind = log_view_request::range;
     request.filter_type = filter_type;
     request.mark_seen = filter_type == -1;
+    request.search = ui->lineEdit_search->text().toStdString();
     request.start = ui->dateTimeEdit_start->dateTime().toString(time_format).toStdString();
     request.end = ui->dateTimeEdit_end->dateTime().toString(time_format).toStdString();
     send(std::move(request));
@@ -185,6 +198,7 @@ void website_dialog_log::poll_new_rows()
     request.kind = log_view_request::poll;
     request.filter_type = filter_type;
     request.last_id = last_id;
+    request.search = ui->lineEdit_search->text().toStdString();
     send(std::move(request));
 }
 
@@ -241,6 +255,16 @@ void website_dialog_log::append_entry(int table_row, const log_view_entry& entry
     last_id = entry.id;
     append_log_row(table_row, entry.type, QString::fromStdString(entry.create_at),
                    QString::fromStdString(entry.content));
+    const std::pair<int, QString> facts[] = {
+        {client_column, QString::fromStdString(entry.client_addr)},
+        {status_column, QString::fromStdString(entry.status)},
+        {bytes_column, QString::fromStdString(entry.bytes_sent)},
+        {duration_column, entry.duration_ms.empty() ? QString() : QString::fromStdString(entry.duration_ms + " ms")}};
+    for (const auto& [column, text] : facts) {
+        auto* cell = new QTableWidgetItem(text);
+        cell->setTextAlignment(Qt::AlignCenter);
+        ui->tableWidget->setItem(table_row, column, cell);
+    }
 }
 
 void website_dialog_log::append_log_row(int row, int type, const QString& time, const QString& content)

@@ -1,7 +1,9 @@
 #pragma once
 // The log viewer: a modal dialog over one site's log database showing the
 // entries of a time span and a type, coloured by type, optionally followed
-// live. Showing all types marks every entry of the site as seen, which is
+// live, with each request's client address, status, bytes sent and time
+// taken, and narrowed as the user types by a text in the content or the
+// client address. Showing all types marks every entry of the site as seen, which is
 // what the dashboard's error count goes by.
 //
 // Threads: the dialog lives on the user-interface thread; its queries run on
@@ -49,11 +51,12 @@ public:
     // Moves the dialog's centre onto `center_on`'s centre, if there is one.
     void center();
 
-    // Fills table row `row`: the type's label in its colour, the time, and
-    // the content (also as tooltip).
+    // Fills table row `row`: the type's label in its colour, the time, the
+    // content (also as tooltip), then the request's facts, blank when the
+    // entry has none.
     void append_log_row(int row, int type, const QString& time, const QString& content);
     // Asks for the newest (at most 100) entries above `last_id` of the chosen
-    // type, appended oldest first, while auto-refresh is on and nothing else
+    // type and search text, appended oldest first, while auto-refresh is on and nothing else
     // is on its way. Run every second.
     void poll_new_rows();
     // Whether a query or a poll has not yet been answered and shown.
@@ -64,7 +67,7 @@ public:
 
 public slots:
     // Empties the table and asks for the chosen type's entries strictly
-    // inside the span (at most 1000), which fill it when they arrive; "全部"
+    // inside the span that hold the search text (at most 1000), which fill it when they arrive; "全部"
     // first marks every entry seen.
     void on_btn_select_clicked();
     // Selects the filter button that sent the click, then runs the range
@@ -91,6 +94,8 @@ private:
     QWidget* center_on;
     std::array<QPushButton*, 6> filter_buttons;
     QTimer refresh_timer;
+    // The search runs once typing pauses, not on every key.
+    QTimer search_timer;
     // The type shown; -1 for all types.
     std::int32_t filter_type;
     // Id of the last entry put into the table; 0 for none yet.

@@ -153,6 +153,22 @@ TEST_F(sqlite, bound_text_stays_data_however_it_looks)
     EXPECT_EQ((rows{{{"name", hostile + "!"}}}), result);
 }
 
+TEST_F(sqlite, bound_query_rows_match_the_plain_query_with_the_text_kept_as_data)
+{
+    const std::string hostile = "x' OR '1'='1";
+    ASSERT_TRUE(db.exec_bound("INSERT INTO websites (name) VALUES (?)", {hostile}));
+    ASSERT_TRUE(db.exec("INSERT INTO websites (name) VALUES ('y')"));
+    rows bound = {{{"kept", "1"}}};
+    ASSERT_TRUE(db.query_bound("SELECT id, name, NULL AS n FROM websites WHERE name = ?", {hostile}, bound));
+    rows plain = {{{"kept", "1"}}};
+    ASSERT_TRUE(db.query("SELECT id, name, NULL AS n FROM websites WHERE name = 'x'' OR ''1''=''1'", plain));
+    EXPECT_EQ(plain, bound);
+    EXPECT_EQ(2u, bound.size());
+    rows none;
+    EXPECT_FALSE(db.query_bound("SELECT * FROM nowhere WHERE name = ?", {"a"}, none));
+    EXPECT_EQ("no such table: nowhere", db.last_error());
+}
+
 TEST_F(sqlite, bound_statement_failures_set_the_last_error)
 {
     ASSERT_TRUE(db.exec_bound("INSERT INTO websites (name) VALUES (?)", {"a"}));

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -374,6 +375,90 @@ TEST_F(log_viewer_copy, closing_the_dialog_before_the_restore_is_harmless)
     viewer.reset();
     QTest::qWait(2500);
     EXPECT_EQ(QStringLiteral("first entry text"), QApplication::clipboard()->text());
+}
+
+// A request's facts are the last four columns; an entry that is no request
+// leaves them blank.
+TEST_F(log_viewer, shows_each_requests_client_status_bytes_and_time_and_blanks_elsewhere)
+{
+    writer->exec("INSERT INTO log (type, content, create_at, client_addr, status, bytes_sent, duration_ms) VALUES "
+                 "(1, 'GET / 200', '2024-03-01 12:00:00', '127.0.0.1', 200, 5120, 0), "
+                 "(3, 'GET /x 404', '2024-03-01 12:00:01', '::1', 404, 0, 17)");
+    writer->add({"6", "2024-03-01 12:00:02", "print from a page"});
+
+    auto viewer = open_viewer();
+    select(*viewer);
+
+    EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "::1", ""}), column(*viewer, 3));
+    EXPECT_EQ((std::vector<std::string>{"200", "404", ""}), column(*viewer, 4));
+    EXPECT_EQ((std::vector<std::string>{"5120", "0", ""}), column(*viewer, 5));
+    EXPECT_EQ((std::vector<std::string>{"0 ms", "17 ms", ""}), column(*viewer, 6));
+    const QStringList headers = {"类型", "时间", "内容", "客户端地址", "状态", "发送字节", "耗时"};
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(headers[c], table(*viewer)->horizontalHeaderItem(c)->text());
+}
+
+// A log.db an engine wrote before the request columns: it opens, its facts
+// are blank, the search goes by the content alone, and the viewer adds
+// nothing to it (an older manager reads it as before).
+TEST_F(log_viewer, an_old_log_without_request_columns_shows_blanks_and_is_left_as_it_was)
+{
+    writer->exec("DROP TABLE log");
+    const std::string old_schema = "CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, "
+                                   "flag INTEGER DEFAULT 0, content TEXT, create_at TEXT)";
+    writer->exec(old_schema);
+    writer->add({"1", inside, "GET /old 200"});
+    writer->add({"3", inside, "GET /gone 404"});
+
+    auto viewer = open_viewer();
+    select(*viewer);
+    EXPECT_EQ((std::vector<std::string>{"GET /old 200", "GET /gone 404"}), column(*viewer, 2));
+    for (int c = 3; c <= 6; ++c)
+        EXPECT_EQ((std::vector<std::string>{"", ""}), column(*viewer, c)) << "column " << c;
+
+    viewer->findChild<QLineEdit*>("lineEdit_search")->setText("GONE");
+    select(*viewer);
+    EXPECT_EQ((std::vector<std::string>{"GET /gone 404"}), column(*viewer, 2));
+
+    EXPECT_EQ(old_schema, writer->rows("SELECT sql FROM sqlite_master WHERE name = 'log'").front()["sql"]);
+    EXPECT_EQ(0, writer->count("flag = 0")) << "all types still mark every entry seen";
+}
+
+// Typing narrows the span's entries to those whose content or client
+// address holds the text, in any case of its letters, once typing pauses;
+// the poll follows the same text, and an emptied field shows all again.
+TEST_F(log_viewer, search_narrows_the_span_and_the_poll_to_the_text_in_content_or_client)
+{
+    writer->exec("INSERT INTO log (type, content, create_at, client_addr) VALUES "
+                 "(1, 'GET /Login 200', '2024-03-01 12:00:00', '10.0.0.1'), "
+                 "(1, 'GET /home 200', '2024-03-01 12:00:01', '10.0.0.2'), "
+                 "(2, 'login 失败', '2024-03-01 12:00:02', NULL), "
+                 "(1, 'GET /home 200', '2024-03-01 12:00:03', '192.168.1.9')");
+    auto viewer = open_viewer();
+    select(*viewer);
+    ASSERT_EQ(4, table(*viewer)->rowCount());
+
+    auto* search = viewer->findChild<QLineEdit*>("lineEdit_search");
+    QTest::keyClicks(search, "LOGIN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table(*viewer)->rowCount() == 2 && !viewer->querying(); }, 5000));
+    EXPECT_EQ((std::vector<std::string>{"GET /Login 200", "login 失败"}), column(*viewer, 2));
+
+    search->setText("192.168");
+    select(*viewer);
+    EXPECT_EQ((std::vector<std::string>{"192.168.1.9"}), column(*viewer, 3));
+
+    search->setText("失败");
+    select(*viewer);
+    writer->exec("INSERT INTO log (type, content, create_at) VALUES "
+                 "(2, '又一次失败', '2030-01-01 00:00:00'), (2, 'fine', '2030-01-01 00:00:00')");
+    auto_refresh(*viewer)->setChecked(true);
+    poll(*viewer);
+    EXPECT_EQ((std::vector<std::string>{"login 失败", "又一次失败"}), column(*viewer, 2));
+
+    auto_refresh(*viewer)->setChecked(false);
+    search->clear();
+    select(*viewer);
+    EXPECT_EQ(4, table(*viewer)->rowCount());
 }
 
 TEST_F(log_viewer, a_site_without_a_log_database_shows_an_empty_table_and_no_message)

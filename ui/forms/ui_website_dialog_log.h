@@ -1,6 +1,7 @@
 #pragma once
 // Form of the log viewer: the title bar, the tool bar with the type filter
-// buttons, the time span and the auto-refresh switch, and the log table.
+// buttons, the search field, the time span and the auto-refresh switch, and
+// the log table.
 
 #include "ui/forms/form_parts.h"
 
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableWidget>
@@ -46,6 +48,10 @@ inline const char* const date_time_edit =
     "font:9pt \"微软雅黑\";}\n"
     "QDateTimeEdit:disabled{background-color:#F2F2F2;}";
 
+inline const char* const search_edit =
+    "QLineEdit{border:1px solid #C5C5C5;background-color:#FFFFFF;color:rgb(90, 90, 90);"
+    "font:9pt \"微软雅黑\";padding-left:4px;}";
+
 inline const char* const select_button =
     "QPushButton{color:rgb(90, 90, 90);border:1px solid #C5C5C5;background-color:#FFFFFF;}\n"
     "QPushButton:hover{border:1px solid #2580F7;}\n"
@@ -71,6 +77,7 @@ public:
     QPushButton* btn_success;
     QPushButton* btn_lua;
     QSpacerItem* horizontalSpacer_2;
+    QLineEdit* lineEdit_search;
     QDateTimeEdit* dateTimeEdit_start;
     QDateTimeEdit* dateTimeEdit_end;
     QPushButton* btn_select;
@@ -98,9 +105,9 @@ public:
         tableWidget->setObjectName(QString::fromUtf8("tableWidget"));
         verticalLayout->addWidget(tableWidget);
 
-        QWidget* const order[] = {btn_all,    btn_error,          btn_warn,         btn_normal,          btn_success,
-                                  btn_lua,    dateTimeEdit_start, dateTimeEdit_end, checkBox_autoupdate, btn_close,
-                                  tableWidget};
+        QWidget* const order[] = {btn_all,   btn_error,       btn_warn,           btn_normal,       btn_success,
+                                  btn_lua,   lineEdit_search, dateTimeEdit_start, dateTimeEdit_end, checkBox_autoupdate,
+                                  btn_close, tableWidget};
         for (std::size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
             QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -122,6 +129,8 @@ public:
         btn_lua->setText(QCoreApplication::translate("website_dialog_log", "LUA", nullptr));
         dateTimeEdit_start->setDisplayFormat(QString::fromUtf8("yyyy-MM-dd HH:mm:ss"));
         dateTimeEdit_end->setDisplayFormat(QString::fromUtf8("yyyy-MM-dd HH:mm:ss"));
+        lineEdit_search->setPlaceholderText(
+            QCoreApplication::translate("website_dialog_log", "搜索内容或客户端地址", nullptr));
         btn_select->setText(QCoreApplication::translate("website_dialog_log", "查询", nullptr));
         checkBox_autoupdate->setText(QCoreApplication::translate("website_dialog_log", "自动刷新", nullptr));
     }
@@ -153,6 +162,14 @@ private:
 
         horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
         horizontalLayout_3->addItem(horizontalSpacer_2);
+
+        lineEdit_search = new QLineEdit(frame);
+        lineEdit_search->setObjectName(QString::fromUtf8("lineEdit_search"));
+        lineEdit_search->setMinimumSize(QSize(160, 24));
+        lineEdit_search->setMaximumSize(QSize(200, 24));
+        lineEdit_search->setStyleSheet(QString::fromUtf8(styles::search_edit));
+        lineEdit_search->setClearButtonEnabled(true);
+        horizontalLayout_3->addWidget(lineEdit_search);
 
         dateTimeEdit_start = date_time_edit("dateTimeEdit_start");
         dateTimeEdit_end = date_time_edit("dateTimeEdit_end");
