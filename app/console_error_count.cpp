@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include <algorithm>
+#include <set>
 #include <utility>
 
 namespace {
@@ -30,7 +30,7 @@ int count_unseen_errors(const std::string& database_path)
     return tarn::to_int(rows.front()["COUNT(*)"]);
 }
 
-console_error_count::console_error_count(std::function<void(int)> deliver)
+console_error_count::console_error_count(std::function<void(const dashboard_figures&)> deliver)
     : deliver_(std::move(deliver)), thread_(&console_error_count::run, this)
 {}
 
@@ -44,18 +44,18 @@ console_error_count::~console_error_count()
     thread_.join();
 }
 
-void console_error_count::request(std::function<std::vector<std::string>()> list_databases)
+void console_error_count::request(std::function<std::vector<log_source>()> list_logs)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        waiting_ = std::move(list_databases);
+        waiting_ = std::move(list_logs);
     }
     wake_.notify_one();
 }
 
-int console_error_count::count_of(const std::string& database_path)
+int console_error_count::count_of(const std::string& database_path, const QDateTime& now)
 {
-    const long long now_ms = QDateTime::currentMSecsSinceEpoch();
+    const long long now_ms = now.toMSecsSinceEpoch();
     std::vector<file_look> look;
     bool rested = true;
     for (const char* suffix : {"", "-journal", "-wal"}) {
@@ -66,6 +66,7 @@ int console_error_count::count_of(const std::string& database_path)
     if (last != last_counts_.end() && last->second.rested && last->second.look == look)
         return last->second.count;
     const int count = count_unseen_errors(database_path);
+    activity_.look(database_path, now);
     last_counts_[database_path] = counted{std::move(look), count, rested};
     return count;
 }
@@ -73,29 +74,34 @@ int console_error_count::count_of(const std::string& database_path)
 void console_error_count::run()
 {
     for (;;) {
-        std::function<std::vector<std::string>()> list_databases;
+        std::function<std::vector<log_source>()> list_logs;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || waiting_; });
             if (stopping_)
                 return;
-            list_databases = std::move(waiting_);
+            list_logs = std::move(waiting_);
             waiting_ = nullptr;
         }
-        const std::vector<std::string> paths = list_databases();
-        int sum = 0;
-        for (const std::string& path : paths) {
+        const std::vector<log_source> logs = list_logs();
+        dashboard_figures figures;
+        figures.as_of = QDateTime::currentDateTime();
+        std::set<std::string> paths;
+        for (const log_source& log : logs) {
             if (stopping_)
                 return;
-            sum += count_of(path);
+            figures.unseen_errors += count_of(log.database_path, figures.as_of);
+            figures.days[log.site_id] = activity_.day(log.database_path, figures.as_of);
+            paths.insert(log.database_path);
         }
         // Sites that are gone, or no longer log, are forgotten.
         for (auto entry = last_counts_.begin(); entry != last_counts_.end();) {
-            if (std::find(paths.begin(), paths.end(), entry->first) == paths.end())
+            if (paths.count(entry->first) == 0)
                 entry = last_counts_.erase(entry);
             else
                 ++entry;
         }
-        deliver_(sum);
+        activity_.keep_only(paths);
+        deliver_(figures);
     }
 }

@@ -152,7 +152,8 @@ public:
     // returns its own outcome (a failure's reason is meant for the user) and
     // never holds a lock while it waits for a process.
     // start: forgets an earlier failure and the guard's restart count, then
-    // launches (below); `keep_running` is set once the engine is launched.
+    // launches (below); `keep_running` is set once the engine is launched,
+    // and a launch that fails becomes the site's failure.
     site_outcome start();
     // Clears `keep_running` at once, so that a restart by the monitor under
     // way launches nothing, then ends every process of the engine copy:
@@ -179,8 +180,8 @@ public:
     // runtime file says "started" true is revived, and any other site gone
     // within start_window of its start is marked failed.
     void watch(clock::time_point now);
-    // Why the engine could not be kept running; empty when it has not
-    // failed since the user's last start.
+    // Why the engine could not be kept running or the user's last start
+    // failed; empty otherwise.
     std::string failure();
     // The newest of: the engine's last line in engine.log, the newest ERROR
     // entry of its log database; a plain notice when neither exists.

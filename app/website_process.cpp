@@ -115,6 +115,10 @@ site_outcome website::start()
     if (outcome)
         outcome = launch();
     keep_running = outcome.ok;
+    // A start that failed leaves the site in trouble, as the guard's give-up
+    // does, until the next start.
+    if (!outcome)
+        fail(outcome.reason);
     return outcome;
 }
 

@@ -94,6 +94,11 @@ void ui_main::create_pages()
     // Every page but the dashboard has a blank stand-in until it is built.
     console_page = new console();
     ui->tabWidget->addTab(console_page, QString());
+    // The dashboard's "启动失败" card: the site list, showing those sites.
+    connect(console_page, &console::failed_sites_chosen, this, [this] {
+        menu_items[site_list_index]->click();
+        website_page->show_failed_only();
+    });
     for (int index = dashboard_index + 1; index < page_count; ++index)
         ui->tabWidget->addTab(new QWidget(), QString());
 }

@@ -10,8 +10,8 @@
 #include "ui/website_name_dir.h"
 #include "ui/website_use.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTableWidgetItem>
 
@@ -28,6 +28,8 @@ QString count_line(std::size_t sites, int stopped)
         .arg(stopped);
 }
 
+constexpr int row_height = 60;
+
 } // namespace
 
 website::website() : QWidget(nullptr), ui(new Ui::website)
@@ -35,10 +37,13 @@ website::website() : QWidget(nullptr), ui(new Ui::website)
     ui->setupUi(this);
     setup_table();
     connect(ui->btn_create, &QPushButton::clicked, this, &website::create_site);
+    connect(ui->lineEdit_search, &QLineEdit::textChanged, this, &website::reload_list);
+    connect(ui->checkBox_failed, &QCheckBox::toggled, this, &website::reload_list);
+    connect(ui->tableWidget->verticalScrollBar(), &QScrollBar::valueChanged, this, &website::show_rows_in_view);
+    ui->tableWidget->viewport()->installEventFilter(this);
     connect(&status_timer, &QTimer::timeout, this, &website::refresh_status);
     status_timer.start(1000);
-    list_sites();
-    build_rest_later();
+    reload_list();
 }
 
 website::~website()
@@ -61,96 +66,115 @@ void website::setup_table()
     header->setSectionResizeMode(2, QHeaderView::Fixed);
     header->resizeSection(1, 200);
     header->resizeSection(2, 115);
+    // Every row as high as its cells, without a row of them measured.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(row_height);
+}
+
+site_filter website::current_filter() const
+{
+    return {ui->lineEdit_search->text(), ui->checkBox_failed->isChecked()};
 }
 
 void website::reload_list()
 {
-    list_sites();
-    build_rows(listed.size());
-}
-
-void website::list_sites()
-{
-    ++build_turn;
+    all_sites.clear();
+    for (const auto& entry : website_manager::instance()->sites())
+        all_sites.push_back(entry.second);
+    const site_filter filter = current_filter();
+    const bool everything = !filter.failed_only && filter.text.trimmed().isEmpty();
+    listed.clear();
+    for (const auto& site : all_sites) {
+        if (everything || filter.matches(site_facts_of(*site)))
+            listed.push_back(site);
+    }
     QTableWidget* table = ui->tableWidget;
     table->setRowCount(0);
-    listed.clear();
-    next_row = 0;
-    for (const auto& entry : website_manager::instance()->sites())
-        listed.push_back(entry.second);
     table->setRowCount(static_cast<int>(listed.size()));
-
-    // One look at the process table for all sites.
-    const process_scan_pass scan;
-    int stopped = 0;
-    for (const auto& site : listed) {
-        if (!site->is_running())
-            ++stopped;
-    }
-    ui->label_top->setText(count_line(listed.size(), stopped));
+    refresh_status();
 }
 
-void website::build_rows(std::size_t count)
+void website::show_failed_only()
 {
-    QTableWidget* table = ui->tableWidget;
+    const QSignalBlocker quiet_search(ui->lineEdit_search);
+    const QSignalBlocker quiet_switch(ui->checkBox_failed);
+    ui->lineEdit_search->clear();
+    ui->checkBox_failed->setChecked(true);
+    reload_list();
+}
+
+void website::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    show_rows_in_view();
+}
+
+bool website::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize)
+        show_rows_in_view();
+    return QWidget::eventFilter(watched, event);
+}
+
+std::pair<int, int> website::rows_in_view() const
+{
+    const QTableWidget* table = ui->tableWidget;
+    const int rows = table->rowCount();
+    // A hidden page has none in view; showing it builds them.
+    if (rows == 0 || !table->isVisible())
+        return {0, 0};
+    const int first = std::max(0, table->rowAt(0));
+    const int last = table->rowAt(table->viewport()->height() - 1);
+    return {first, last < 0 ? rows : last + 1};
+}
+
+void website::show_rows_in_view()
+{
+    const auto [first, end] = rows_in_view();
     // One look at the process table for all rows.
     const process_scan_pass scan;
-    for (const std::size_t end = std::min(listed.size(), next_row + count); next_row < end; ++next_row) {
-        const auto& site = listed[next_row];
-        const int row = static_cast<int>(next_row);
-        auto* name_cell = new website_name_dir(site->id);
-        auto* use_cell = new website_use();
-        use_cell->site = site;
-        use_cell->init_menu();
-        use_cell->connect_actions();
-        use_cell->update_status();
-
-        auto* address = new QTableWidgetItem(site->access_address());
-        address->setTextAlignment(Qt::AlignCenter);
-        table->setCellWidget(row, 0, name_cell);
-        table->setItem(row, 1, address);
-        table->setCellWidget(row, 2, use_cell);
-        table->setRowHeight(row, 60);
+    for (int row = first; row < end; ++row) {
+        if (auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2)))
+            cell->update_status();
+        else
+            build_row(row);
     }
-    table->viewport()->update();
 }
 
-void website::build_rows_gradually()
+void website::build_row(int row)
 {
-    // Rows for about one frame per turn; the top rows, those in view, first.
-    constexpr qint64 turn_ms = 15;
-    QElapsedTimer turn;
-    turn.start();
-    const process_scan_pass scan;
-    while (next_row < listed.size() && !turn.hasExpired(turn_ms))
-        build_rows(1);
-    if (next_row < listed.size())
-        build_rest_later();
-}
+    const auto& site = listed[static_cast<std::size_t>(row)];
+    QTableWidget* table = ui->tableWidget;
+    auto* name_cell = new website_name_dir(site->id);
+    auto* use_cell = new website_use();
+    use_cell->site = site;
+    use_cell->init_menu();
+    use_cell->connect_actions();
+    use_cell->update_status();
 
-void website::build_rest_later()
-{
-    QTimer::singleShot(0, this, [this, own_turn = build_turn] {
-        if (own_turn == build_turn)
-            build_rows_gradually();
-    });
+    auto* address = new QTableWidgetItem(site->access_address());
+    address->setTextAlignment(Qt::AlignCenter);
+    table->setCellWidget(row, 0, name_cell);
+    table->setItem(row, 1, address);
+    table->setCellWidget(row, 2, use_cell);
 }
 
 void website::refresh_status()
 {
-    // The count line of a list still being built counts every site already.
-    if (next_row < listed.size())
-        return;
-    const int rows = ui->tableWidget->rowCount();
-    // One look at the process table for all rows, not one per stopped site.
+    // One look at the process table for all sites, not one per stopped site.
     const process_scan_pass scan;
     int stopped = 0;
-    for (int row = 0; row < rows; ++row) {
-        auto* cell = qobject_cast<website_use*>(ui->tableWidget->cellWidget(row, 2));
-        if (cell != nullptr && !cell->update_status())
+    for (const auto& site : all_sites) {
+        entity::website::clock::time_point as_of;
+        // An engine started by hand, or by an earlier manager, is kept
+        // running from now on, as its row would.
+        if (site->is_running(&as_of))
+            site->adopt(as_of);
+        else
             ++stopped;
     }
-    ui->label_top->setText(count_line(static_cast<std::size_t>(rows), stopped));
+    ui->label_top->setText(count_line(all_sites.size(), stopped));
+    show_rows_in_view();
 }
 
 void website::create_site()

@@ -1,15 +1,23 @@
 #pragma once
-// The site list page (second page of the main window): one row per
-// registered site with its name, directory, address and running state, the
-// count of sites and of stopped sites, and the button that creates a site.
+// The site list page (second page of the main window): one row per site the
+// search shows with its name, directory, address and running state, the
+// count of all sites and of stopped sites, the search field, the switch that
+// shows only the sites that failed to start, and the button that creates a
+// site.
+//
+// A thousand sites must not cost a thousand rows of widgets: the table has
+// a row for every site shown, but only the rows in view get their cells,
+// when they come into view, and only those are refreshed every second. The
+// count line looks at every site, through one process scan.
 
+#include "app/site_filter.h"
 #include "app/website.h"
 
 #include <QTimer>
 #include <QWidget>
 
-#include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Ui {
@@ -20,33 +28,34 @@ class website : public QWidget {
     Q_OBJECT
 
 public:
-    // The page lists the registry's sites at once (the count line, the
-    // table's size); their rows are built from the event loop once the
-    // window is up, a few at a time, unless reload_list comes first: a
-    // hundred rows built in the constructor held the main window back by
-    // most of a second.
     website();
     ~website() override;
 
-    // Rebuilds the table and the count line from the site registry, all rows
-    // before it returns. The rows call it after an edit or a deletion.
+    // Lists the registry's sites anew: the count line, the rows the search
+    // shows, and the cells of the rows in view, before it returns. The rows
+    // call it after an edit or a deletion.
     void reload_list();
+    // What the dashboard's "启动失败" card opens: the search emptied, only
+    // the sites that failed to start.
+    void show_failed_only();
+
+protected:
+    // The rows in view, as the page is shown and as the table is resized.
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setup_table();
-    // Sizes the table for the registry's sites, with no row built yet, and
-    // shows their count line; ends any gradual build still under way.
-    void list_sites();
-    // Builds the next rows, at most `count` of them, top down.
-    void build_rows(std::size_t count);
-    // Builds rows for a short while and leaves the rest to
-    // build_rest_later, so that the window stays responsive meanwhile.
-    void build_rows_gradually();
-    // The gradual build goes on from the event loop, unless the list has
-    // been made anew meanwhile.
-    void build_rest_later();
-    // Every row's switch follows its site's running state, and the count
-    // line counts what the rows found.
+    // The filter of the search field and the switch.
+    site_filter current_filter() const;
+    // Builds the cells of the rows in view that have none, and brings the
+    // status of every row in view up to date.
+    void show_rows_in_view();
+    // The first and one past the last row in view.
+    std::pair<int, int> rows_in_view() const;
+    void build_row(int row);
+    // Every row in view follows its site's running state; the count line
+    // counts every site.
     void refresh_status();
     // The create button: a provisional site, the editor in create mode, and
     // a rebuild shortly after the editor has gone.
@@ -54,9 +63,8 @@ private:
 
     Ui::website* ui;
     QTimer status_timer;
-    // The sites of the table in row order; rows from `next_row` on are not
-    // built yet. A gradual build goes on while `build_turn` is its own.
+    // Every registered site, for the count line; those the filter shows, in
+    // row order.
+    std::vector<std::shared_ptr<entity::website>> all_sites;
     std::vector<std::shared_ptr<entity::website>> listed;
-    std::size_t next_row = 0;
-    unsigned build_turn = 0;
 };

@@ -101,6 +101,33 @@ TEST_F(dashboard, counts_every_site_and_the_unseen_errors_of_those_that_log)
     EXPECT_EQ(QStringLiteral("2"), errors_shown());
 }
 
+// The third card counts the sites whose start failed (here: no engine is
+// installed), at once with the site count; a click anywhere on it asks for
+// the site list on those sites.
+TEST_F(dashboard, counts_the_sites_whose_start_failed_and_its_card_leads_to_them)
+{
+    const auto busy = make_three_sites();
+    const auto broken = make_site(QStringLiteral("broken"));
+    auto* failed = page->findChild<QLabel*>("label_failed_size");
+    page->refresh();
+    EXPECT_EQ(QStringLiteral("0"), failed->text());
+    EXPECT_EQ(QStringLiteral("启动失败"), page->findChild<QLabel*>("label_desc_3")->text());
+
+    ASSERT_FALSE(busy->start());
+    ASSERT_FALSE(broken->start());
+    page->refresh();
+    EXPECT_EQ(QStringLiteral("2"), failed->text());
+
+    int chosen = 0;
+    QObject::connect(page.get(), &console::failed_sites_chosen, [&chosen] { ++chosen; });
+    QTest::mouseClick(page->findChild<QPushButton*>("pushButton_3"), Qt::LeftButton);
+    EXPECT_EQ(1, chosen);
+    QTest::mouseClick(failed, Qt::LeftButton);
+    EXPECT_EQ(2, chosen) << "the number is part of the card";
+    QTest::mouseClick(page->findChild<QLabel*>("label_error_size"), Qt::LeftButton);
+    EXPECT_EQ(2, chosen) << "the error card leads elsewhere";
+}
+
 TEST_F(dashboard, viewing_all_types_clears_that_sites_share_and_viewing_errors_only_does_not)
 {
     const auto busy = make_three_sites();

@@ -17,6 +17,7 @@
 #include "ui/website.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -202,6 +203,20 @@ TEST_F(main_window, choosing_an_entry_selects_only_it_and_shows_its_page)
         EXPECT_EQ(selection(window), only(index));
         EXPECT_EQ(pages(window)->currentIndex(), index);
     }
+}
+
+// The dashboard's "启动失败" card opens the site list on the sites whose
+// start failed.
+TEST_F(main_window, the_failed_start_card_opens_the_site_list_on_those_sites)
+{
+    ui_main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.console_page->findChild<QPushButton*>("pushButton_3"), Qt::LeftButton);
+    EXPECT_EQ(selection(window), only(1));
+    EXPECT_EQ(pages(window)->currentIndex(), 1);
+    ASSERT_NE(window.website_page, nullptr);
+    EXPECT_TRUE(window.website_page->findChild<QCheckBox*>("checkBox_failed")->isChecked());
 }
 
 // Only the dashboard holds the window back; the other pages follow it from

@@ -1,12 +1,13 @@
 #pragma once
-// The site list page alone on a site home, made fresh for each test: the
-// main window's other pages play no part.
+// The site list page alone on a site home, made fresh for each test and
+// shown: the main window's other pages play no part.
 
 #include "tests/ui/website_test_home.h"
 #include "ui/website.h"
 
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -18,6 +19,9 @@ protected:
     {
         site_home::SetUp();
         list = std::make_unique<website>();
+        // Only the rows in view of a page shown have their cells.
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     }
 
     void TearDown() override

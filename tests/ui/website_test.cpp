@@ -5,6 +5,7 @@
 #include "tests/ui/site_list_home.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -83,34 +84,97 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
     EXPECT_EQ(count_text(), count_line(3, 2));
 }
 
-// A page made over many sites counts them at once and builds their rows
-// from the event loop, after the window is up; a rebuild asked meanwhile
-// ends that build and lists every site itself.
-TEST_F(site_list, a_new_page_counts_every_site_at_once_and_builds_their_rows_from_the_event_loop)
+// A page over many sites counts them all at once, but only the rows in
+// view get their cells; the others get theirs as they scroll into view.
+TEST_F(site_list, a_page_over_many_sites_counts_them_all_and_builds_only_the_rows_in_view)
 {
     const int count = 40;
     for (int i = 0; i < count; ++i)
         make_plain_site(QStringLiteral("site%1").arg(i, 2, 10, QLatin1Char('0')));
-    for (const bool rebuilt_midway : {false, true}) {
-        list = std::make_unique<website>();
-        EXPECT_EQ(table()->rowCount(), count);
-        EXPECT_EQ(count_text(), count_line(count, count));
-        if (rebuilt_midway) {
-            QApplication::processEvents();
-            page().reload_list();
-        } else {
-            ASSERT_TRUE(wait_until([&] { return table()->cellWidget(count - 1, 2) != nullptr; },
-                                   std::chrono::milliseconds(10000)));
-        }
-        ASSERT_EQ(table()->rowCount(), count);
+    list = std::make_unique<website>();
+    EXPECT_EQ(table()->rowCount(), count);
+    EXPECT_EQ(count_text(), count_line(count, count));
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+
+    const auto built = [&] {
+        std::vector<int> rows;
         for (int row = 0; row < count; ++row) {
-            ASSERT_NE(table()->cellWidget(row, 0), nullptr) << row;
-            EXPECT_EQ(name_label(row, "label_name")->text(),
-                      QStringLiteral("site%1").arg(row, 2, 10, QLatin1Char('0')));
-            EXPECT_EQ(table()->item(row, 1)->text(), "demo.test:" + plain_port());
+            if (table()->cellWidget(row, 2) != nullptr)
+                rows.push_back(row);
         }
-        EXPECT_EQ(count_text(), count_line(count, count));
+        return rows;
+    };
+    const int in_view = (table()->viewport()->height() + 59) / 60;
+    std::vector<int> first_rows;
+    for (int row = 0; row < in_view; ++row)
+        first_rows.push_back(row);
+    EXPECT_EQ(first_rows, built());
+
+    table()->scrollToBottom();
+    ASSERT_NE(table()->cellWidget(count - 1, 0), nullptr);
+    EXPECT_EQ(name_label(count - 1, "label_name")->text(), QStringLiteral("site39"));
+    EXPECT_EQ(table()->item(count - 1, 1)->text(), "demo.test:" + plain_port());
+    EXPECT_LT(built().size(), static_cast<std::size_t>(3 * in_view));
+    EXPECT_EQ(count_text(), count_line(count, count));
+}
+
+// The search shows the sites whose name, domain or web root holds the text,
+// in any case, as it is typed; the count line goes on counting every site.
+TEST_F(site_list, the_search_narrows_the_rows_as_typed_and_the_count_line_counts_all)
+{
+    make_plain_site("Alpha");
+    make_site("beta", {{"website/dir", web_root("beta")}, {"website/domain", "shop.test"}});
+    make_site("gamma", {{"website/dir", web_root("Gamma-root")}, {"website/domain", "gamma.test"}});
+    page().reload_list();
+    auto* search = page().findChild<QLineEdit*>("lineEdit_search");
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < table()->rowCount(); ++row)
+            shown << name_label(row, "label_name")->text();
+        return shown;
+    };
+    ASSERT_EQ(names(), (QStringList{"Alpha", "beta", "gamma"}));
+
+    struct row {
+        const char* typed;
+        QStringList shown;
+    };
+    const row cases[] = {{"alp", {"Alpha"}}, {"SHOP", {"beta"}}, {"gamma-ROOT", {"gamma"}}, {"nowhere", {}}};
+    for (const row& c : cases) {
+        search->clear();
+        QTest::keyClicks(search, c.typed);
+        EXPECT_EQ(names(), c.shown) << c.typed;
+        EXPECT_EQ(count_text(), count_line(3, 3)) << c.typed;
     }
+    search->clear();
+    EXPECT_EQ(names(), (QStringList{"Alpha", "beta", "gamma"}));
+}
+
+// What the dashboard's card opens: only the sites whose start failed, with
+// the search emptied; the switch shows every site again.
+TEST_F(site_list, showing_failed_only_lists_the_sites_whose_start_failed)
+{
+    make_plain_site("alpha");
+    const auto beta = make_plain_site("beta");
+    // No engine installed: the start fails.
+    ASSERT_FALSE(beta->start());
+    page().reload_list();
+    auto* search = page().findChild<QLineEdit*>("lineEdit_search");
+    auto* failed_only = page().findChild<QCheckBox*>("checkBox_failed");
+    QTest::keyClicks(search, "alpha");
+    ASSERT_EQ(table()->rowCount(), 1);
+
+    page().show_failed_only();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_TRUE(failed_only->isChecked());
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(name_label(0, "label_name")->text(), "beta");
+    EXPECT_FALSE(table()->cellWidget(0, 2)->findChild<QLabel*>("label_failure")->isHidden());
+    EXPECT_EQ(count_text(), count_line(2, 2));
+
+    failed_only->click();
+    EXPECT_EQ(table()->rowCount(), 2);
 }
 
 // The status refresh counts what the rows found: a site started or ended

@@ -75,6 +75,7 @@ std::vector<image_spec> build()
 
         {"icon_website_console.png", {50, 50}, tile(nav_blue, glyph_globe, 2.6)},
         {"icon_error_console.png", {50, 50}, tile(error, glyph_triangle_alert, 2.6)},
+        {"icon_failed_console.png", {50, 50}, tile(warning, glyph_exclaim, 2.6)},
         {"icon_website.png", {35, 35}, tile(accent, glyph_globe, 2)},
         {"icon_module_35_35.png", {35, 35}, tile(accent, glyph_cube, 2)},
         {"icon_create_20_20.png", {15, 15}, disc(text_button, glyph_plus, 1, 0.7)},

@@ -1,7 +1,11 @@
 #pragma once
-// Form of the dashboard page: the heading and two cards, the number of
-// sites and the number of unseen errors.
+// Form of the dashboard page: the heading and three cards, the number of
+// sites, the number of unseen errors and the number of sites that failed to
+// start; below them the chart of the last 24 hours with its site selector.
 
+#include "ui/activity_chart.h"
+
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
@@ -11,6 +15,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <tuple>
 
 QT_BEGIN_NAMESPACE
 
@@ -27,6 +33,14 @@ public:
     QLabel* label_error_size;
     QLabel* label_5;
     QLabel* label_desc_2;
+    QFrame* frame_3;
+    QPushButton* pushButton_3;
+    QLabel* label_failed_size;
+    QLabel* label_7;
+    QLabel* label_desc_3;
+    QLabel* label_activity;
+    QComboBox* comboBox_site;
+    activity_chart* chart_activity;
 
     void setupUi(QWidget* console)
     {
@@ -45,23 +59,41 @@ public:
         title_font.setWeight(50);
         label->setFont(title_font);
 
-        const card sites = build_card(console, QRect(40, 60, 180, 50),
-                                      {"frame", "pushButton", ":/icon_website_console.png", "label_website_size",
-                                       "color: rgb(0, 118, 255);", "label_3", "label_desc"});
-        frame = sites.frame;
-        pushButton = sites.button;
-        label_website_size = sites.number;
-        label_3 = sites.unit;
-        label_desc = sites.caption;
+        std::tie(frame, pushButton, label_website_size, label_3, label_desc) =
+            build_card(console, QRect(40, 60, 180, 50),
+                       {"frame", "pushButton", ":/icon_website_console.png", "label_website_size",
+                        "color: rgb(0, 118, 255);", "label_3", "label_desc"})
+                .parts();
+        std::tie(frame_2, pushButton_2, label_error_size, label_5, label_desc_2) =
+            build_card(console, QRect(220, 60, 180, 50),
+                       {"frame_2", "pushButton_2", ":/icon_error_console.png", "label_error_size", "color: red;",
+                        "label_5", "label_desc_2"})
+                .parts();
+        std::tie(frame_3, pushButton_3, label_failed_size, label_7, label_desc_3) =
+            build_card(console, QRect(400, 60, 180, 50),
+                       {"frame_3", "pushButton_3", ":/icon_failed_console.png", "label_failed_size",
+                        "color: rgb(255, 128, 0);", "label_7", "label_desc_3"})
+                .parts();
+        // The card opens the site list on those sites.
+        frame_3->setCursor(Qt::PointingHandCursor);
 
-        const card errors = build_card(console, QRect(220, 60, 180, 50),
-                                       {"frame_2", "pushButton_2", ":/icon_error_console.png", "label_error_size",
-                                        "color: red;", "label_5", "label_desc_2"});
-        frame_2 = errors.frame;
-        pushButton_2 = errors.button;
-        label_error_size = errors.number;
-        label_5 = errors.unit;
-        label_desc_2 = errors.caption;
+        QFont caption_font;
+        caption_font.setFamily(QString::fromUtf8("微软雅黑"));
+        label_activity = new QLabel(console);
+        label_activity->setObjectName(QString::fromUtf8("label_activity"));
+        label_activity->setGeometry(QRect(50, 128, 300, 24));
+        label_activity->setFont(caption_font);
+        label_activity->setStyleSheet(QString::fromUtf8("color: rgb(71, 71, 71);"));
+
+        comboBox_site = new QComboBox(console);
+        comboBox_site->setObjectName(QString::fromUtf8("comboBox_site"));
+        comboBox_site->setGeometry(QRect(530, 128, 160, 24));
+        comboBox_site->setFont(caption_font);
+
+        chart_activity = new activity_chart(console);
+        chart_activity->setObjectName(QString::fromUtf8("chart_activity"));
+        chart_activity->setGeometry(QRect(40, 158, 650, 262));
+        chart_activity->setFont(caption_font);
 
         retranslateUi(console);
 
@@ -80,6 +112,11 @@ public:
         label_error_size->setText(QCoreApplication::translate("console", "-", nullptr));
         label_5->setText(QCoreApplication::translate("console", "个", nullptr));
         label_desc_2->setText(QCoreApplication::translate("console", "执行异常或错误", nullptr));
+        pushButton_3->setText(QString());
+        label_failed_size->setText(QCoreApplication::translate("console", "-", nullptr));
+        label_7->setText(QCoreApplication::translate("console", "个", nullptr));
+        label_desc_3->setText(QCoreApplication::translate("console", "启动失败", nullptr));
+        label_activity->setText(QCoreApplication::translate("console", "最近24小时访问", nullptr));
     }
 
 private:
@@ -98,6 +135,10 @@ private:
         QLabel* number;
         QLabel* unit;
         QLabel* caption;
+        std::tuple<QFrame*, QPushButton*, QLabel*, QLabel*, QLabel*> parts() const
+        {
+            return {frame, button, number, unit, caption};
+        }
     };
 
     // One card: an icon button beside a column of the number row (number,
