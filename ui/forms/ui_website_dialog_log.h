@@ -1,7 +1,7 @@
 #pragma once
-// Form of the log viewer: the title bar, the tool bar with the type filter
-// buttons, the search field, the time span and the auto-refresh switch, and
-// the log table.
+// Form of the log viewer: the title bar with the search field, the tool bar
+// with the type filter buttons, the time span and the auto-refresh switch,
+// and the log table.
 
 #include "ui/forms/form_parts.h"
 
@@ -49,8 +49,7 @@ inline const char* const date_time_edit =
     "QDateTimeEdit:disabled{background-color:#F2F2F2;}";
 
 inline const char* const search_edit =
-    "QLineEdit{border:1px solid #C5C5C5;background-color:#FFFFFF;color:rgb(90, 90, 90);"
-    "font:9pt \"微软雅黑\";padding-left:4px;}";
+    "QLineEdit{border:0;background-color:#FFFFFF;color:rgb(90, 90, 90);padding-left:4px;}";
 
 inline const char* const select_button =
     "QPushButton{color:rgb(90, 90, 90);border:1px solid #C5C5C5;background-color:#FFFFFF;}\n"
@@ -98,6 +97,7 @@ public:
         verticalLayout->setContentsMargins(5, 5, 5, 5);
 
         setup_title_bar(website_dialog_log);
+        setup_search();
         verticalLayout->addWidget(frame_3);
         setup_tool_bar(website_dialog_log);
 
@@ -163,14 +163,6 @@ private:
         horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
         horizontalLayout_3->addItem(horizontalSpacer_2);
 
-        lineEdit_search = new QLineEdit(frame);
-        lineEdit_search->setObjectName(QString::fromUtf8("lineEdit_search"));
-        lineEdit_search->setMinimumSize(QSize(160, 24));
-        lineEdit_search->setMaximumSize(QSize(200, 24));
-        lineEdit_search->setStyleSheet(QString::fromUtf8(styles::search_edit));
-        lineEdit_search->setClearButtonEnabled(true);
-        horizontalLayout_3->addWidget(lineEdit_search);
-
         dateTimeEdit_start = date_time_edit("dateTimeEdit_start");
         dateTimeEdit_end = date_time_edit("dateTimeEdit_end");
 
@@ -189,6 +181,21 @@ private:
         horizontalLayout_3->addWidget(checkBox_autoupdate);
 
         verticalLayout->addWidget(frame);
+    }
+
+    // In the title bar before the close button: the tool bar has no room
+    // left beside the span.
+    void setup_search()
+    {
+        lineEdit_search = new QLineEdit(frame_3);
+        lineEdit_search->setObjectName(QString::fromUtf8("lineEdit_search"));
+        lineEdit_search->setMinimumSize(QSize(220, 22));
+        lineEdit_search->setMaximumSize(QSize(220, 22));
+        lineEdit_search->setFont(form_parts::form_font());
+        lineEdit_search->setStyleSheet(QString::fromUtf8(website_dialog_log_styles::search_edit));
+        lineEdit_search->setClearButtonEnabled(true);
+        horizontalLayout->insertWidget(horizontalLayout->indexOf(btn_close), lineEdit_search);
+        horizontalLayout->insertSpacing(horizontalLayout->indexOf(btn_close), 10);
     }
 
     QPushButton* filter_button(const char* name, const char* icon_file)
