@@ -53,9 +53,8 @@ void console_error_count::request(std::function<std::vector<log_source>()> list_
     wake_.notify_one();
 }
 
-int console_error_count::count_of(const std::string& database_path, const QDateTime& now)
+int console_error_count::count_of(const std::string& database_path, const QDateTime& now, long long now_ms)
 {
-    const long long now_ms = now.toMSecsSinceEpoch();
     std::vector<file_look> look;
     bool rested = true;
     for (const char* suffix : {"", "-journal", "-wal"}) {
@@ -86,12 +85,15 @@ void console_error_count::run()
         const std::vector<log_source> logs = list_logs();
         dashboard_figures figures;
         figures.as_of = QDateTime::currentDateTime();
+        // Once for all databases: each local time looks at the time zone.
+        const long long now_ms = figures.as_of.toMSecsSinceEpoch();
+        const day_hours hours = hours_of_day(figures.as_of);
         std::set<std::string> paths;
         for (const log_source& log : logs) {
             if (stopping_)
                 return;
-            figures.unseen_errors += count_of(log.database_path, figures.as_of);
-            figures.days[log.site_id] = activity_.day(log.database_path, figures.as_of);
+            figures.unseen_errors += count_of(log.database_path, figures.as_of, now_ms);
+            figures.days[log.site_id] = activity_.day(log.database_path, hours);
             paths.insert(log.database_path);
         }
         // Sites that are gone, or no longer log, are forgotten.

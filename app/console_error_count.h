@@ -75,7 +75,7 @@ private:
     void run();
     // The count of one database, from `last_counts_` when it still holds;
     // its hours are brought up to date along with it.
-    int count_of(const std::string& database_path, const QDateTime& now);
+    int count_of(const std::string& database_path, const QDateTime& now, long long now_ms);
 
     std::function<void(const dashboard_figures&)> deliver_;
     std::mutex mutex_;

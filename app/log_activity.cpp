@@ -13,17 +13,19 @@ namespace {
 // The engine holds its write lock only for the moment of an insertion.
 const int busy_timeout_ms = 1000;
 
-// The first hour of the day ending with the hour of `now`.
-std::string first_hour_key(const QDateTime& now)
+std::string hour_key(const QDateTime& when)
 {
-    return hour_key(now.addSecs(-23 * 3600));
+    return when.toString(QStringLiteral("yyyy-MM-dd HH")).toStdString();
 }
 
 } // namespace
 
-std::string hour_key(const QDateTime& when)
+day_hours hours_of_day(const QDateTime& now)
 {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH")).toStdString();
+    day_hours hours;
+    for (int i = 0; i < 24; ++i)
+        hours[static_cast<std::size_t>(i)] = hour_key(now.addSecs((i - 23) * 3600));
+    return hours;
 }
 
 void log_activity::look(const std::string& database_path, const QDateTime& now)
@@ -44,7 +46,7 @@ void log_activity::look(const std::string& database_path, const QDateTime& now)
         return;
     // An old log has no status: its entries count as errors only.
     const std::string is_request = has_request_columns(db) ? "status IS NOT NULL" : "0";
-    const std::string first_hour = first_hour_key(now);
+    const std::string first_hour = hour_key(now.addSecs(-23 * 3600));
     std::vector<tarn::sqlite::row> rows;
     // Up to the newest id read above: an entry written meanwhile is left to
     // the next look.
@@ -62,16 +64,16 @@ void log_activity::look(const std::string& database_path, const QDateTime& now)
     site.hours.erase(site.hours.begin(), site.hours.lower_bound(first_hour));
 }
 
-day_counts log_activity::day(const std::string& database_path, const QDateTime& now) const
+day_counts log_activity::day(const std::string& database_path, const day_hours& hours) const
 {
     day_counts day{};
     const auto site = databases_.find(database_path);
-    if (site == databases_.end())
+    if (site == databases_.end() || site->second.hours.empty())
         return day;
-    for (int i = 0; i < 24; ++i) {
-        const auto hour = site->second.hours.find(hour_key(now.addSecs((i - 23) * 3600)));
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        const auto hour = site->second.hours.find(hours[i]);
         if (hour != site->second.hours.end())
-            day[static_cast<std::size_t>(i)] = hour->second;
+            day[i] = hour->second;
     }
     return day;
 }

@@ -31,15 +31,18 @@ struct hour_counts {
 
 // The 24 hours ending with the hour of `now`, oldest first.
 using day_counts = std::array<hour_counts, 24>;
+// Their labels, as `create_at` begins: "yyyy-MM-dd HH". Made once for all
+// databases: each local time costs a look at the time zone.
+using day_hours = std::array<std::string, 24>;
+day_hours hours_of_day(const QDateTime& now);
 
 class log_activity {
 public:
     // Adds the database's entries written since the last look. `now` bounds
     // the first look's reading and lets go of hours that left the day.
     void look(const std::string& database_path, const QDateTime& now);
-    // The database's day ending with the hour of `now`; zeros for one never
-    // looked at.
-    day_counts day(const std::string& database_path, const QDateTime& now) const;
+    // The database's counts in those hours; zeros for one never looked at.
+    day_counts day(const std::string& database_path, const day_hours& hours) const;
     // Forgets every database but these.
     void keep_only(const std::set<std::string>& database_paths);
 
@@ -51,6 +54,3 @@ private:
     };
     std::map<std::string, seen> databases_;
 };
-
-// The label of the hour `now` lies in, as `create_at` begins: "yyyy-MM-dd HH".
-std::string hour_key(const QDateTime& when);

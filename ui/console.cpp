@@ -44,7 +44,12 @@ console::console()
     connect(this, &console::sig_error_count, this, &console::slot_error_count, Qt::QueuedConnection);
     connect(ui->pushButton_3, &QPushButton::clicked, this, &console::failed_sites_chosen);
     ui->frame_3->installEventFilter(this);
-    connect(&refresh_timer, &QTimer::timeout, this, &console::refresh);
+    // Only what is seen is recounted: the main window refreshes the page
+    // when its entry is chosen.
+    connect(&refresh_timer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            refresh();
+    });
     refresh_timer.start(3000);
 }
 

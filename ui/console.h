@@ -1,10 +1,10 @@
 #pragma once
 // The dashboard page (first page of the main window): the number of sites,
 // the number of unseen errors in their logs and the number of sites that
-// failed to start, recounted every 3 seconds. The last card leads to the
-// site list showing those sites. Below, the requests and errors per hour of
-// the last 24 hours, of all sites or of the one chosen; their figures come
-// with the error count, from its thread.
+// failed to start, recounted every 3 seconds while the page is shown. The
+// last card leads to the site list showing those sites. Below, the requests
+// and errors per hour of the last 24 hours, of all sites or of the one
+// chosen; their figures come with the error count, from its thread.
 
 #include "app/console_error_count.h"
 

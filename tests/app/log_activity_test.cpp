@@ -80,8 +80,8 @@ TEST_F(log_activity_test, rows_fall_into_their_local_hour_at_hour_edges_and_acro
     expected[12] = {1, 0};
     expected[13] = {1, 0};
     expected[23] = {1, 0};
-    EXPECT_EQ(expected, activity.day(file, now));
-    EXPECT_EQ(day_counts{}, activity.day(path("never.db"), now));
+    EXPECT_EQ(expected, activity.day(file, hours_of_day(now)));
+    EXPECT_EQ(day_counts{}, activity.day(path("never.db"), hours_of_day(now)));
 
     // An hour later the oldest hour has left the day, and the rest moved up.
     day_counts later{};
@@ -91,7 +91,7 @@ TEST_F(log_activity_test, rows_fall_into_their_local_hour_at_hour_edges_and_acro
     later[12] = {1, 0};
     later[22] = {1, 0};
     activity.look(file, now.addSecs(3600));
-    EXPECT_EQ(later, activity.day(file, now.addSecs(3600)));
+    EXPECT_EQ(later, activity.day(file, hours_of_day(now.addSecs(3600))));
 }
 
 // A look reads only what was written since the last one: a row changed
@@ -105,7 +105,7 @@ TEST_F(log_activity_test, each_look_reads_only_the_entries_above_the_last_one_se
     request("2024-03-02 10:10:00", 200);
     activity.look(file, now);
     activity.look(file, now);
-    EXPECT_EQ((hour_counts{2, 0}), activity.day(file, now)[23]);
+    EXPECT_EQ((hour_counts{2, 0}), activity.day(file, hours_of_day(now))[23]);
 }
 
 // A log.db an older engine made has no status: its entries count as errors
@@ -118,7 +118,7 @@ TEST_F(log_activity_test, an_old_log_without_request_columns_counts_only_its_err
     entry("2024-03-02 10:00:00", 3);
     entry("2024-03-02 10:00:01", 1);
     activity.look(file, now);
-    EXPECT_EQ((hour_counts{0, 1}), activity.day(file, now)[23]);
+    EXPECT_EQ((hour_counts{0, 1}), activity.day(file, hours_of_day(now))[23]);
 }
 
 // A database that goes away takes its hours with it; one made anew in its
@@ -129,18 +129,18 @@ TEST_F(log_activity_test, a_log_that_disappears_or_is_made_anew_starts_over)
     for (int i = 0; i < 3; ++i)
         request("2024-03-02 10:00:00", 200);
     activity.look(file, now);
-    ASSERT_EQ((hour_counts{3, 0}), activity.day(file, now)[23]);
+    ASSERT_EQ((hour_counts{3, 0}), activity.day(file, hours_of_day(now))[23]);
 
     db.close();
     ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
     activity.look(file, now);
-    EXPECT_EQ(day_counts{}, activity.day(file, now));
+    EXPECT_EQ(day_counts{}, activity.day(file, hours_of_day(now)));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "a look creates nothing";
 
     open(engine::log_table_schema);
     request("2024-03-02 10:00:00", 500);
     activity.look(file, now);
-    EXPECT_EQ((hour_counts{1, 1}), activity.day(file, now)[23]);
+    EXPECT_EQ((hour_counts{1, 1}), activity.day(file, hours_of_day(now))[23]);
 
     // Replaced between two looks by one with fewer entries than were seen.
     request("2024-03-02 10:00:00", 200);
@@ -150,8 +150,8 @@ TEST_F(log_activity_test, a_log_that_disappears_or_is_made_anew_starts_over)
     open(engine::log_table_schema);
     request("2024-03-02 09:00:00", 200);
     activity.look(file, now);
-    EXPECT_EQ(hour_counts{}, activity.day(file, now)[23]);
-    EXPECT_EQ((hour_counts{1, 0}), activity.day(file, now)[22]);
+    EXPECT_EQ(hour_counts{}, activity.day(file, hours_of_day(now))[23]);
+    EXPECT_EQ((hour_counts{1, 0}), activity.day(file, hours_of_day(now))[22]);
 }
 
 // A database locked past the short wait keeps what was counted; the look
@@ -165,11 +165,11 @@ TEST_F(log_activity_test, a_locked_log_keeps_its_hours_and_is_read_once_free_aga
     ASSERT_TRUE(db.exec("BEGIN EXCLUSIVE"));
     request("2024-03-02 10:05:00", 200);
     activity.look(file, now);
-    EXPECT_EQ((hour_counts{1, 0}), activity.day(file, now)[23]);
+    EXPECT_EQ((hour_counts{1, 0}), activity.day(file, hours_of_day(now))[23]);
 
     ASSERT_TRUE(db.exec("COMMIT"));
     activity.look(file, now);
-    EXPECT_EQ((hour_counts{2, 0}), activity.day(file, now)[23]);
+    EXPECT_EQ((hour_counts{2, 0}), activity.day(file, hours_of_day(now))[23]);
 }
 
 TEST_F(log_activity_test, keep_only_forgets_the_other_logs)
@@ -178,9 +178,9 @@ TEST_F(log_activity_test, keep_only_forgets_the_other_logs)
     request("2024-03-02 10:00:00", 200);
     activity.look(file, now);
     activity.keep_only({file});
-    EXPECT_EQ((hour_counts{1, 0}), activity.day(file, now)[23]);
+    EXPECT_EQ((hour_counts{1, 0}), activity.day(file, hours_of_day(now))[23]);
     activity.keep_only({path("other.db")});
-    EXPECT_EQ(day_counts{}, activity.day(file, now));
+    EXPECT_EQ(day_counts{}, activity.day(file, hours_of_day(now)));
 }
 
 } // namespace

@@ -155,7 +155,9 @@ TEST_F(dashboard, viewing_all_types_clears_that_sites_share_and_viewing_errors_o
         << errors_shown().toStdString();
 }
 
-TEST_F(dashboard, recounts_every_3_seconds_on_its_own)
+// While shown; a hidden dashboard costs nothing, and the main window
+// refreshes it when its entry is chosen.
+TEST_F(dashboard, recounts_every_3_seconds_on_its_own_while_shown)
 {
     refresh_and_wait();
     ASSERT_EQ(QStringLiteral("0"), sites_shown());
@@ -163,6 +165,10 @@ TEST_F(dashboard, recounts_every_3_seconds_on_its_own)
     make_site(QStringLiteral("late"));
     log_writer late(log_dir(QStringLiteral("late")));
     late.add({"3", now_ish, "late error"});
+    QTest::qWait(3500);
+    EXPECT_EQ(QStringLiteral("0"), sites_shown()) << "hidden";
+
+    page->show();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return sites_shown() == QStringLiteral("1") && errors_shown() == QStringLiteral("1"); }, 8000));
 }
