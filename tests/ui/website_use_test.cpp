@@ -60,7 +60,8 @@ TEST_F(site_row, the_switch_starts_a_stopped_site_and_stops_a_running_one)
     EXPECT_TRUE(site->is_running());
     EXPECT_TRUE(site->keep_running);
     EXPECT_TRUE(status_switch(0)->styleSheet().contains(":/switch_open.png"));
-    EXPECT_EQ(test_support::stand_in_launches(site->config_dir()).size(), 1u);
+    // The engine records its start once it runs, after the launch returned.
+    EXPECT_TRUE(wait_until([&] { return test_support::stand_in_launches(site->config_dir()).size() == 1u; }));
 
     QTest::mouseClick(status_switch(0), Qt::LeftButton);
     EXPECT_EQ(status_switch(0)->text(), QStringLiteral("停止中…"));
