@@ -27,6 +27,10 @@ constexpr const char* log_dir = "log/dir";
 constexpr const char* log_name = "log/name";
 constexpr const char* log_sqlite = "log/sqlite";
 constexpr const char* watch_dog = "mgr/watch_dog";
+// Read by the engine and set by hand; the site editor does not show them.
+constexpr const char* lua_memory_mb = "website/lua_memory_mb";
+constexpr const char* serve_hidden_files = "website/serve_hidden_files";
+constexpr const char* log_max_size_mb = "log/max_size_mb";
 
 constexpr const char* on = "1";
 constexpr const char* off = "0";

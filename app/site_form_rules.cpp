@@ -199,3 +199,10 @@ site_form_check check_site_form(const site_form& form, website_manager& registry
     add_remaining_keys(form, check.config);
     return check;
 }
+
+void keep_unshown_keys(const config_map& before, config_map& config)
+{
+    for (const char* key : {config_key::lua_memory_mb, config_key::serve_hidden_files, config_key::log_max_size_mb})
+        if (before.contains(key))
+            config.insert(key, before.value(key));
+}

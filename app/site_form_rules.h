@@ -96,3 +96,8 @@ struct site_form_check {
 // the web root, the domains, the certificates, the initialisation script,
 // the log, the SESSION directory.
 site_form_check check_site_form(const site_form& form, website_manager& registry);
+
+// The engine's keys the editor does not show (a Lua state's memory, hidden
+// files, the log's size), copied from `before` (the file as it was) into
+// the map a save writes, which would otherwise drop them.
+void keep_unshown_keys(const config_map& before, config_map& config);

@@ -106,7 +106,7 @@ void website_dialog_ce::on_btn_ok_clicked()
         }
     }
 
-    const site_form_check checked = check_site_form(form, registry);
+    site_form_check checked = check_site_form(form, registry);
     if (checked.failure) {
         refuse(*checked.failure);
         return;
@@ -123,7 +123,9 @@ void website_dialog_ce::on_btn_ok_clicked()
         return;
     // The names added by this save may need a hosts line; those it dropped
     // may have one to take out.
-    const QStringList before = edit_mode ? domain_list(site->load_config()) : QStringList();
+    const config_map before_config = edit_mode ? site->load_config() : config_map();
+    const QStringList before = domain_list(before_config);
+    keep_unshown_keys(before_config, checked.config);
     if (!store(form.name, checked.config))
         return;
     const QStringList after = domain_list(checked.config);

@@ -264,6 +264,7 @@ TEST_F(site_editor, saving_an_unchanged_site_writes_the_same_file_and_says_so)
     QFile(web + "/init.lua").open(QIODevice::WriteOnly);
     const auto site = make_site("alpha", {});
     const QString dir = root() + "/site/" + QString::number(site->id);
+    // With the engine's keys that the editor does not show, set by hand.
     site->save_config({{"a.test/https", "0"},
                        {"a.test/port", "80"},
                        {"b.test/https", "1"},
@@ -272,6 +273,7 @@ TEST_F(site_editor, saving_an_unchanged_site_writes_the_same_file_and_says_so)
                        {"b.test/ssl_pem", certs + "/b.pem"},
                        {"log/dir", dir + "/log"},
                        {"log/enable", "1"},
+                       {"log/max_size_mb", "20"},
                        {"log/name", "%Y%m%d.log"},
                        {"log/sqlite", "0"},
                        {"mgr/watch_dog", "1"},
@@ -283,7 +285,9 @@ TEST_F(site_editor, saving_an_unchanged_site_writes_the_same_file_and_says_so)
                        {"website/dir", web},
                        {"website/direct_url_mapping", "1"},
                        {"website/domain", "a.test,b.test"},
+                       {"website/lua_memory_mb", "64"},
                        {"website/max_upload_size", "1"},
+                       {"website/serve_hidden_files", "1"},
                        {"website/session_dir", dir + "/session"},
                        {"website/session_timeout_sec", "60"}});
     const QByteArray before = file_bytes(site->config_path());
