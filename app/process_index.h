@@ -10,6 +10,11 @@
 // and for at most 100 ms. A process that ended after the scan is skipped by
 // a liveness check, so an answer is what a fresh scan would give.
 //
+// A scan lists the processes anew, but reads the executable only of those
+// it has not seen in the two scans before, and of all at most every 5
+// seconds: a process's program changes only when it replaces it (exec), so
+// an answer may miss such a change (and only that) for up to 5 seconds.
+//
 // On a machine that starts processes all the time the newest id changes
 // between any two lookups, and each of a hundred rows would scan again.
 // Callers that ask about many sites at once (the status refresh of the rows,
@@ -30,6 +35,13 @@
 // process table order. 0 for none. `scanned_at`, when given, receives when
 // the scan the answer comes from began.
 std::uint32_t find_process_of(const std::string& program, std::chrono::steady_clock::time_point* scanned_at = nullptr);
+
+// A number that stays the same while the scans find the same processes for
+// every program asked about so far (none started, ended or replaced), so
+// that the answers of find_process_of for those would be the same; it
+// changes otherwise. Takes a scan made since the pass began (outside a pass:
+// now) unless there is one.
+std::uint64_t process_table_generation();
 
 // While one lives, lookups on this thread share a scan taken since it was
 // made. Passes nest; the outermost decides.

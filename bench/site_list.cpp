@@ -208,6 +208,8 @@ int main(int argc, char** argv)
         return run_sites_role(argv[0], std::atoi(argv[2]), argv[3]);
     }
 
+    // Offscreen unless told otherwise (e.g. QT_QPA_PLATFORM=xcb under Xvfb).
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The children learn the number of switches from the environment.
     if (argc > 1)
         setenv("BENCH_SITE_LIST_SWITCHES", argv[1], 1);

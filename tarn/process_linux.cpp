@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,10 +124,18 @@ struct stat_fields {
 stat_fields read_stat(std::uint32_t id)
 {
     stat_fields fields;
-    std::ifstream in("/proc/" + std::to_string(id) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
+    // Plain reads into the stack: the monitor asks for every running site's
+    // engine each second, and a stream's buffer and locale cost more than
+    // the kernel's answer.
+    const int fd = ::open(("/proc/" + std::to_string(id) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return fields;
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0)
+        return fields;
+    const std::string line(buffer, static_cast<std::size_t>(n));
     const auto open = line.find('(');
     const auto close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open || close + 4 > line.size())

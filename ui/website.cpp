@@ -91,6 +91,7 @@ void website::reload_list()
     QTableWidget* table = ui->tableWidget;
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(listed.size()));
+    counted_generation.reset();
     refresh_status();
 }
 
@@ -163,17 +164,24 @@ void website::refresh_status()
 {
     // One look at the process table for all sites, not one per stopped site.
     const process_scan_pass scan;
-    int stopped = 0;
-    for (const auto& site : all_sites) {
-        entity::website::clock::time_point as_of;
-        // An engine started by hand, or by an earlier manager, is kept
-        // running from now on, as its row would.
-        if (site->is_running(&as_of))
-            site->adopt(as_of);
-        else
-            ++stopped;
+    // While no engine has started or ended since the last count, it stands;
+    // only the rows in view look again (a start or stop under way shows
+    // there).
+    const std::uint64_t generation = process_table_generation();
+    if (!counted_generation || *counted_generation != generation) {
+        int stopped = 0;
+        for (const auto& site : all_sites) {
+            entity::website::clock::time_point as_of;
+            // An engine started by hand, or by an earlier manager, is kept
+            // running from now on, as its row would.
+            if (site->is_running(&as_of))
+                site->adopt(as_of);
+            else
+                ++stopped;
+        }
+        ui->label_top->setText(count_line(all_sites.size(), stopped));
+        counted_generation = generation;
     }
-    ui->label_top->setText(count_line(all_sites.size(), stopped));
     show_rows_in_view();
 }
 

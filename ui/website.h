@@ -8,7 +8,8 @@
 // A thousand sites must not cost a thousand rows of widgets: the table has
 // a row for every site shown, but only the rows in view get their cells,
 // when they come into view, and only those are refreshed every second. The
-// count line looks at every site, through one process scan.
+// count line looks at every site again, through one process scan, only when
+// an engine process has started or ended since it was made.
 
 #include "app/site_filter.h"
 #include "app/website.h"
@@ -16,7 +17,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,4 +70,6 @@ private:
     // row order.
     std::vector<std::shared_ptr<entity::website>> all_sites;
     std::vector<std::shared_ptr<entity::website>> listed;
+    // The process table's generation the count line was made for.
+    std::optional<std::uint64_t> counted_generation;
 };

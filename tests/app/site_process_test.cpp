@@ -1,10 +1,12 @@
 #include "app/process_index.h"
 #include "tarn/file.h"
 #include "tarn/process.h"
+#include "tarn/strings.h"
 #include "tests/app/app_home.h"
 
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -178,6 +180,59 @@ TEST_F(site_process, a_scan_pass_sees_a_death_at_once_and_a_start_before_it)
     const process_scan_pass pass;
     EXPECT_TRUE(beta->is_running());
     EXPECT_EQ(beta_pid, beta->cached_pid);
+}
+
+// The site list recounts only when its engines' processes changed: the
+// generation stays while other programs come and go, and moves when an
+// engine asked about starts or ends.
+TEST_F(site_process, the_process_table_generation_moves_only_for_programs_asked_about)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    const auto generation = [] {
+        const process_scan_pass pass;
+        return process_table_generation();
+    };
+    EXPECT_FALSE(site->is_running());
+    const auto quiet = generation();
+    ASSERT_TRUE(tarn::launch("/bin/sleep", home(), {"0.2"}, true, false));
+    tarn::sleep_ms(150);
+    EXPECT_EQ(quiet, generation()) << "another program came and went";
+
+    const auto pid = start_and_wait(*site);
+    ASSERT_NE(0u, pid) << last_start.reason;
+    const auto started = generation();
+    EXPECT_NE(quiet, started);
+    kill_engine(pid);
+    EXPECT_NE(started, generation());
+}
+
+// A scan reads again only the executables of processes it has not seen in
+// the scans before; one that replaces its program after being seen (a shell
+// that execs the engine copy) is found within the 5 seconds after which
+// every executable is read again, and a new process at once.
+TEST_F(site_process, a_program_replaced_after_its_process_was_seen_is_found_within_5_s)
+{
+    install_engine();
+    const auto site = make_site("alpha");
+    const auto other = make_site("beta");
+    ASSERT_TRUE(tarn::copy_file(engine_path(), site->exe_path()));
+    const std::string command =
+        "sleep 2; exec '" + site->exe_path() + "' start2 '" + site->config_dir() + "/config.ini'";
+    ASSERT_TRUE(tarn::launch("/bin/sh", home(), {"-c", command}, false, false));
+    // Scans that see the shell, long enough for its path to be taken as read.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(site->is_running());
+        tarn::sleep_ms(150);
+    }
+    ASSERT_TRUE(app_test::wait_until([&] { return !launches(*site).empty(); }));
+    const auto replaced = std::chrono::steady_clock::now();
+    EXPECT_TRUE(app_test::wait_until([&] { return site->is_running(); }, std::chrono::seconds(6)));
+    EXPECT_LT(std::chrono::steady_clock::now() - replaced, std::chrono::milliseconds(5500));
+
+    ASSERT_TRUE(tarn::copy_file(engine_path(), other->exe_path()));
+    launch_by_hand(other->exe_path(), *other);
+    EXPECT_TRUE(other->is_running()) << "a new process is read at once";
 }
 
 } // namespace
