@@ -4,13 +4,17 @@
 
 #include "tests/app/qt_print.h"
 #include "tests/ui/log_test_home.h"
+#include "ui/activity_chart.h"
 #include "ui/console.h"
 #include "ui/website_dialog_log.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTime>
 
 #include <filesystem>
 #include <memory>
@@ -126,6 +130,50 @@ TEST_F(dashboard, counts_the_sites_whose_start_failed_and_its_card_leads_to_them
     EXPECT_EQ(2, chosen) << "the number is part of the card";
     QTest::mouseClick(page->findChild<QLabel*>("label_error_size"), Qt::LeftButton);
     EXPECT_EQ(2, chosen) << "the error card leads elsewhere";
+}
+
+// The chart: with no site logging into a database it draws no hours (it
+// says "暂无访问记录"); with logs, the hour under the mouse gives its
+// requests and errors, of all sites or of the one chosen, which the
+// selector lists by name.
+TEST_F(dashboard, the_chart_shows_the_hours_of_all_sites_or_the_chosen_one)
+{
+    // The rows below must fall into the hour the count is made in.
+    const QTime time = QTime::currentTime();
+    if (time.minute() == 59 && time.second() >= 50)
+        QTest::qWait((61 - time.second()) * 1000);
+    page->resize(730, 430);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto* chart = page->findChild<activity_chart*>("chart_activity");
+    auto* selector = page->findChild<QComboBox*>("comboBox_site");
+    const QPoint current_hour(chart->width() - 12, chart->height() / 2);
+
+    make_site(QStringLiteral("quiet"), false);
+    refresh_and_wait();
+    EXPECT_EQ(-1, chart->hour_at(current_hour)) << "no log database, no hours";
+    EXPECT_EQ(1, selector->count());
+
+    const std::string now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    for (const char* name : {"shop", "blog"}) {
+        make_site(QString::fromUtf8(name));
+        log_writer log(log_dir(QString::fromUtf8(name)));
+        log.exec("INSERT INTO log (type, content, create_at, status) VALUES (1, 'GET / 200', '" + now + "', 200)");
+        if (std::string(name) == "blog")
+            log.exec("INSERT INTO log (type, content, create_at, status) VALUES (3, 'GET /x 500', '" + now + "', 500)");
+    }
+    refresh_and_wait();
+    ASSERT_EQ(23, chart->hour_at(current_hour));
+    QTest::mouseMove(chart, current_hour);
+    const QString hour = QDateTime::currentDateTime().toString("HH:00");
+    EXPECT_EQ(hour + "  请求 3  错误 1", chart->hover_text());
+
+    EXPECT_EQ((QStringList{"全部网站", "shop", "blog"}),
+              (QStringList{selector->itemText(0), selector->itemText(1), selector->itemText(2)}));
+    selector->setCurrentIndex(1);
+    EXPECT_EQ(hour + "  请求 1  错误 0", chart->hover_text());
+    selector->setCurrentIndex(2);
+    EXPECT_EQ(hour + "  请求 2  错误 1", chart->hover_text());
 }
 
 TEST_F(dashboard, viewing_all_types_clears_that_sites_share_and_viewing_errors_only_does_not)
