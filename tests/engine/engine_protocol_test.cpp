@@ -13,13 +13,7 @@
 #include <regex>
 #include <vector>
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using tools_test::body_of;
-using tools_test::raw_exchange;
-using tools_test::raw_request;
-using tools_test::velquin_engine;
-using tools_test::wait_until;
+using namespace tools_test;
 
 namespace {
 

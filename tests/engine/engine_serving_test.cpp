@@ -15,12 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using tools_test::body_of;
-using tools_test::raw_exchange;
-using tools_test::velquin_engine;
-using tools_test::wait_until;
+using namespace tools_test;
 
 namespace {
 

@@ -20,13 +20,7 @@
 #include <fstream>
 #include <thread>
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using tools_test::body_of;
-using tools_test::raw_exchange;
-using tools_test::raw_request;
-using tools_test::velquin_engine;
-using tools_test::wait_until;
+using namespace tools_test;
 
 namespace {
 
@@ -75,7 +69,7 @@ std::string der_of(const std::string& pem_file)
 
 TEST_F(velquin_engine, every_domain_is_served_on_its_port_and_host_picks_the_domain)
 {
-    const int second_port = tools_test::free_port();
+    const int second_port = test_support::free_port("the engine's second domain");
     write_file("www/who.lua", "print(request.domain, request.scheme)\n");
     config["website/domain"] = "demo.test,Other.test,third.test";
     config["Other.test/port"] = std::to_string(port);
@@ -112,7 +106,7 @@ TEST_F(velquin_engine, https_per_domain_with_its_own_certificate_and_tls_1_2_at_
     fs::create_directories(path("certs/second"));
     const auto first = test_support::make_test_certificates(path("certs/first"), {"demo.test"});
     const auto second = test_support::make_test_certificates(path("certs/second"), {"other.test"});
-    const int plain_port = tools_test::free_port();
+    const int plain_port = test_support::free_port("the engine's plain domain");
     write_file("www/who.lua", "print(request.domain, request.scheme)\n");
     config["website/domain"] = "demo.test,other.test,plain.test";
     config["demo.test/https"] = "1";

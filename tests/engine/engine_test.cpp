@@ -17,14 +17,9 @@
 #include <regex>
 #include <set>
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using tools_test::child_process;
-using tools_test::wait_until;
+using namespace tools_test;
 
 namespace {
-
-using tools_test::velquin_engine;
 
 TEST_F(velquin_engine, serves_static_files_with_their_content_types)
 {

@@ -9,6 +9,8 @@
 // standard error and exits with status 3 at once; one that ignores SIGTERM
 // by a line "ignore_sigterm=1".
 
+#include "engine/contract.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -70,12 +72,12 @@ void record_launch(const std::string& dir, int argc, char** argv)
 // Written beside and renamed into place: a reader never sees half of it.
 void write_runtime_file(const std::string& dir, const char* started)
 {
-    const std::string path = dir + "/.velquin_runtime";
+    const std::string path = dir + "/" + engine::runtime_file_name;
     const std::string temporary = path + "." + std::to_string(getpid());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    const bool written = write_fully(fd, std::string("{\"started\": ") + started + "}\n");
+    const bool written = write_fully(fd, std::string("{\"") + engine::runtime_started_key + "\": " + started + "}\n");
     close(fd);
     if (written)
         std::rename(temporary.c_str(), path.c_str());
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
         return 2;
     const std::string dir = parent_of(argv[2]);
     record_launch(dir, argc, argv);
-    if (argc != 3 || std::strcmp(argv[1], "start2") != 0)
+    if (argc != 3 || std::strcmp(argv[1], engine::start_command) != 0)
         return 2;
     const std::string message = config_line(argv[2], "exit_message");
     if (!message.empty()) {

@@ -35,19 +35,6 @@ void reset_on_close(int sock)
     setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
 }
 
-int free_port()
-{
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback_address(0);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(sock);
-    return port;
-}
-
 std::string body_of(const std::string& answer)
 {
     const auto end = answer.find("\r\n\r\n");

@@ -11,9 +11,6 @@
 
 namespace tools_test {
 
-// A port on 127.0.0.1 that was free a moment ago.
-int free_port();
-
 // 127.0.0.1:port as the socket calls take it.
 sockaddr_in loopback_address(int port);
 // A TCP socket connected to 127.0.0.1:port; -1 when that failed. The caller
