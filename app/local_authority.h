@@ -10,8 +10,9 @@
 //
 // The keys are made by OpenSSL inside the transfer module
 // (tarn/transfer_module.h), loaded here on first use: the manager starts
-// without it. User-interface thread (the module's load is its first use's
-// cost, a few milliseconds); fails with the reason as text.
+// without it. Any thread (the settings page makes the authority on a worker;
+// the module's load is its first use's cost, a few milliseconds); fails with
+// the reason as text.
 
 #include <QString>
 

@@ -11,7 +11,8 @@
 // changed as root by the privileged helper (app/admin_helper.h).
 //
 // certutil runs with arguments, never through a shell, each call bounded
-// by a timeout. User-interface thread; a browser that is running reads its
+// by a timeout. Any thread (the settings page calls them on a worker, as
+// certutil may take a while); a browser that is running reads its
 // store again only when restarted.
 
 #include <QString>

@@ -7,10 +7,12 @@
 // Below, the local certificate authority (app/local_authority.h): "信任"
 // puts it into every store the browsers and the system read
 // (app/trust_stores.h), "取消信任" takes it out, and a line per store says
-// what it holds, looked at whenever the page is shown
+// what it holds, looked at on a worker whenever the page is shown
 // (setting_trust.cpp).
 
 #include <QWidget>
+
+#include <functional>
 
 namespace Ui {
 class setting;
@@ -41,7 +43,10 @@ protected:
 
 private:
     void _on_btn_velquin_install_clicked();
-    void refresh_trust();
+    // Looks at the stores on a worker, shows what they hold, then runs `then`.
+    void refresh_trust(const std::function<void()>& then);
+    // Keeps "信任" and "取消信任" from a second click while one runs.
+    void set_trust_busy(bool busy);
     void _on_btn_ca_trust_clicked();
     void _on_btn_ca_untrust_clicked();
     void package_fetched(const engine_package& package);

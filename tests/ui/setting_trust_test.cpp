@@ -35,8 +35,10 @@ TEST_F(setting_trust, trust_and_untrust_change_every_browser_store_and_each_line
 {
     setting page;
     page.show();
-    EXPECT_EQ(text(page, "label_ca_name"), QStringLiteral("尚未创建，信任时创建"));
+    // The stores are looked at on a worker; the page goes on meanwhile.
     const QString chromium_line = QStringLiteral("Chrome / Chromium（~/.pki/nssdb）：");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(page, "label_ca_stores").contains(chromium_line); }, 30000));
+    EXPECT_EQ(text(page, "label_ca_name"), QStringLiteral("尚未创建，信任时创建"));
     EXPECT_TRUE(text(page, "label_ca_stores").contains(chromium_line + "未信任"))
         << text(page, "label_ca_stores").toStdString();
 
