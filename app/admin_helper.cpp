@@ -83,3 +83,18 @@ admin_outcome run_admin_helper(const QStringList& arguments, const QByteArray& i
     outcome.reason = output.isEmpty() ? QStringLiteral("失败（%1）").arg(code) : output;
     return outcome;
 }
+
+QString hosts_file_path()
+{
+    const QString copy = qEnvironmentVariable("VELQUIN_HOSTS_FILE");
+    return copy.isEmpty() ? QStringLiteral("/etc/hosts") : copy;
+}
+
+admin_outcome edit_hosts_file(bool add, const QStringList& names)
+{
+    QStringList arguments;
+    if (hosts_file_path() != QLatin1String("/etc/hosts"))
+        arguments << QStringLiteral("--hosts-file") << hosts_file_path();
+    arguments << (add ? QStringLiteral("add") : QStringLiteral("remove"));
+    return run_admin_helper(arguments + names);
+}

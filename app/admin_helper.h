@@ -29,3 +29,12 @@ struct admin_outcome {
 
 // Runs the helper with `arguments`, `input` on its standard input.
 admin_outcome run_admin_helper(const QStringList& arguments, const QByteArray& input = {});
+
+// The hosts file the manager reads and has the helper edit: /etc/hosts, or
+// the file VELQUIN_HOSTS_FILE names, to try the manager on a copy (which the
+// helper refuses when pkexec runs it).
+QString hosts_file_path();
+
+// Has the helper add (true) or remove (false) the lines of `names` in the
+// hosts file's block.
+admin_outcome edit_hosts_file(bool add, const QStringList& names);

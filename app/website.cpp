@@ -86,6 +86,11 @@ QString website::site_dir()
     return config_value(config_key::site_dir);
 }
 
+QStringList website::domains()
+{
+    return config_value(config_key::domains).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
 std::vector<std::uint16_t> website::ports()
 {
     const config_map config = cached_config();

@@ -40,6 +40,7 @@
 #include "tarn/sqlite.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -92,6 +93,8 @@ public:
 
     // "website/dir": the web root.
     QString site_dir();
+    // The names in "website/domain", in order, empty entries left out.
+    QStringList domains();
     // The ports of every domain in "website/domain", each once, in order;
     // a missing or invalid port is left out.
     std::vector<std::uint16_t> ports();

@@ -6,6 +6,10 @@
 #include "ui/dialog_messagebox.h"
 
 #include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,7 +24,7 @@ bool ask(QWidget* center_on, const QString& content, const QString& description)
 // The domains of `domains` that the hosts file's block lists.
 QStringList in_hosts_block(const QStringList& domains)
 {
-    QFile file(QStringLiteral("/etc/hosts"));
+    QFile file(hosts_file_path());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList listed;
@@ -51,16 +55,27 @@ bool confirm_user_ports(QWidget* center_on, const std::vector<std::uint16_t>& po
     return false;
 }
 
-void offer_hosts_lines(QWidget* center_on, const QStringList& domains)
+void offer_hosts_lines(QWidget* center_on, const std::shared_ptr<entity::website>& site, const QStringList& needing)
 {
+    // By the site's record, not its id: a deleted site's id may come back.
+    static std::vector<std::pair<std::weak_ptr<entity::website>, QString>> asked;
+    asked.erase(std::remove_if(asked.begin(), asked.end(), [](const auto& each) { return each.first.expired(); }),
+                asked.end());
+    const auto same_site = [&site](const std::weak_ptr<entity::website>& other) {
+        return !other.owner_before(site) && !site.owner_before(other);
+    };
     QStringList agreed;
-    for (const QString& domain : hosts_needing_lines(domains)) {
+    for (const QString& domain : needing) {
+        if (std::any_of(asked.begin(), asked.end(),
+                        [&](const auto& each) { return same_site(each.first) && each.second == domain; }))
+            continue;
+        asked.emplace_back(site, domain);
         if (ask(center_on, QStringLiteral("域名 %1 尚未指向本机，是否写入 hosts 文件？").arg(domain), QString()))
             agreed.append(domain);
     }
     if (agreed.isEmpty())
         return;
-    const admin_outcome outcome = run_admin_helper(QStringList{QStringLiteral("add")} + agreed);
+    const admin_outcome outcome = edit_hosts_file(true, agreed);
     if (!outcome.done) {
         dialog_messagebox::show_error(center_on, QStringLiteral("未能写入 hosts 文件：") + outcome.reason,
                                       QStringLiteral("请以管理员身份在 /etc/hosts 中加入：\n") + hand_lines(agreed));
@@ -74,7 +89,7 @@ void offer_hosts_removal(QWidget* center_on, const QStringList& domains)
         || !ask(center_on, QStringLiteral("是否从 hosts 文件中删除 %1？").arg(listed.join(QStringLiteral("、"))),
                 QString()))
         return;
-    const admin_outcome outcome = run_admin_helper(QStringList{QStringLiteral("remove")} + listed);
+    const admin_outcome outcome = edit_hosts_file(false, listed);
     if (!outcome.done)
         dialog_messagebox::show_error(center_on, QStringLiteral("未能修改 hosts 文件：") + outcome.reason,
                                       QStringLiteral("请以管理员身份从 /etc/hosts 中删除：\n") + hand_lines(listed));

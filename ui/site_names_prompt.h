@@ -11,18 +11,26 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QWidget;
 
+namespace entity {
+class website;
+}
+
 // Shows why a port below the user's lowest cannot be opened; false then.
 bool confirm_user_ports(QWidget* center_on, const std::vector<std::uint16_t>& ports);
 
-// Asks, once for each of `domains` that needs a line in the hosts file,
-// whether it may be written, and writes the lines agreed to. A refused
-// password, a missing pkexec or a failure is shown with the line to add by
-// hand.
-void offer_hosts_lines(QWidget* center_on, const QStringList& domains);
+// Asks whether each of `needing` (hosts_needing_lines(), which may wait on
+// the resolver: a caller on this thread bounds it) may get its line in the
+// hosts file, and writes the lines agreed to. A site is asked about a domain
+// once while the manager runs, whatever the answer, so that a start after a
+// save does not ask again (a new site is another site, even under a deleted
+// one's id). A refused password, a missing pkexec or a failure is shown with
+// the line to add by hand.
+void offer_hosts_lines(QWidget* center_on, const std::shared_ptr<entity::website>& site, const QStringList& needing);
 
 // Offers to take the lines of `domains` that the hosts file's block holds
 // out of it again.

@@ -3,6 +3,7 @@
 // dialog open. Only a complete map is stored.
 
 #include "app/config_keys.h"
+#include "app/site_address.h"
 #include "app/site_form_rules.h"
 #include "app/website_manager.h"
 #include "tarn/code_page.h"
@@ -129,7 +130,7 @@ void website_dialog_ce::on_btn_ok_clicked()
     if (!store(form.name, checked.config))
         return;
     const QStringList after = domain_list(checked.config);
-    offer_hosts_lines(center_on, missing_from(after, before));
+    offer_hosts_lines(center_on, site, hosts_needing_lines(missing_from(after, before)));
     offer_hosts_removal(center_on, missing_from(before, after));
 }
 

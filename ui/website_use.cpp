@@ -42,6 +42,15 @@ void reload_site_list_later(QWidget* cell, int delay_ms)
     }
 }
 
+// What the switch's work came to: the operation's outcome and, after a
+// start, the site's names that do not reach this machine yet.
+struct switch_result {
+    entity::site_outcome outcome;
+    QStringList needing_hosts_lines;
+
+    static switch_result failed(const std::string& reason) { return {entity::site_outcome::failed(reason), {}}; }
+};
+
 } // namespace
 
 website_use::website_use()
@@ -145,14 +154,25 @@ void website_use::_on_status_clicked()
     pending = stopping ? entity::website::phase::stopping : entity::website::phase::starting;
     update_status();
     tarn::qt::run_then_callback(
-        this, [site = site, stopping] { return stopping ? site->stop() : site->start(); },
-        [this, stopping](const entity::site_outcome& outcome) {
+        this,
+        [site = site, stopping] {
+            switch_result result;
+            result.outcome = stopping ? site->stop() : site->start();
+            // The resolver may take its time: asked here, not on the window's
+            // thread.
+            if (!stopping && result.outcome)
+                result.needing_hosts_lines = hosts_needing_lines(site->domains());
+            return result;
+        },
+        [this, stopping](const switch_result& result) {
             pending.reset();
             update_status();
-            if (!outcome)
+            if (!result.outcome)
                 dialog_messagebox::show_error(
                     main_window(), stopping ? QStringLiteral("停止网站失败") : QStringLiteral("启动网站失败"),
-                    QString::fromStdString(outcome.reason));
+                    QString::fromStdString(result.outcome.reason));
+            else
+                offer_hosts_lines(main_window(), site, result.needing_hosts_lines);
         });
 }
 
@@ -207,7 +227,7 @@ void website_use::_on_del()
                                      QStringLiteral("确认"), QStringLiteral("取消"));
     if (answer != dialog_messagebox::first_button || !busy_text().isEmpty())
         return;
-    const QStringList domains = site->config_value(config_key::domains).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList domains = site->domains();
     pending = entity::website::phase::stopping;
     update_status();
     tarn::qt::run_then_callback(

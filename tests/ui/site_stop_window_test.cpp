@@ -39,8 +39,8 @@ TEST_F(site_stop_window, another_page_opens_at_a_click_while_a_stop_waits_for_th
     install_engine();
     const auto site = make_site("alpha",
                                 {{"website/dir", web_root("alpha")},
-                                 {"website/domain", "demo.test"},
-                                 {"demo.test/port", plain_port()},
+                                 {"website/domain", "demo.localhost"},
+                                 {"demo.localhost/port", plain_port()},
                                  {"log/enable", "0"},
                                  {"stand_in/ignore_sigterm", "1"}});
     const auto started = site->start();

@@ -72,7 +72,7 @@ TEST_F(site_list, rows_show_name_directory_and_address_in_id_order_with_the_coun
     ASSERT_EQ(table()->rowCount(), 3);
     const QString names[] = {"alpha", "beta", "gamma"};
     const QString dirs[] = {alpha_root, "", web_root("gamma")};
-    const QString addresses[] = {"demo.test:" + plain_port(), "", "x.test:"};
+    const QString addresses[] = {"demo.localhost:" + plain_port(), "", "x.test:"};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(name_label(row, "label_name")->text(), names[row]);
         EXPECT_EQ(name_label(row, "label_dir")->text(), dirs[row]);
@@ -114,7 +114,7 @@ TEST_F(site_list, a_page_over_many_sites_counts_them_all_and_builds_only_the_row
     table()->scrollToBottom();
     ASSERT_NE(table()->cellWidget(count - 1, 0), nullptr);
     EXPECT_EQ(name_label(count - 1, "label_name")->text(), QStringLiteral("site39"));
-    EXPECT_EQ(table()->item(count - 1, 1)->text(), "demo.test:" + plain_port());
+    EXPECT_EQ(table()->item(count - 1, 1)->text(), "demo.localhost:" + plain_port());
     EXPECT_LT(built().size(), static_cast<std::size_t>(3 * in_view));
     EXPECT_EQ(count_text(), count_line(count, count));
 }

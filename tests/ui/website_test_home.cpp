@@ -73,8 +73,8 @@ std::shared_ptr<entity::website> site_home::make_plain_site(const QString& name)
 {
     return make_site(name,
                      {{"website/dir", web_root(name)},
-                      {"website/domain", "demo.test"},
-                      {"demo.test/port", plain_port()},
+                      {"website/domain", "demo.localhost"},
+                      {"demo.localhost/port", plain_port()},
                       {"log/enable", "0"},
                       {"log/sqlite", "0"},
                       {"mgr/watch_dog", "0"}});

@@ -51,7 +51,7 @@ protected:
     QString web_root(const QString& name) const;
     // A registered site whose config.ini holds `config`.
     std::shared_ptr<entity::website> make_site(const QString& name, const config_map& config);
-    // A site with a web root, one domain (demo.test:plain_port()) and
+    // A site with a web root, one domain (demo.localhost:plain_port()) and
     // logging off.
     std::shared_ptr<entity::website> make_plain_site(const QString& name);
     // The port of every plain site of the test, free when first asked.
@@ -60,7 +60,7 @@ protected:
     void install_engine();
 
 private:
-    test_support::fixture_port plain_port_{"the plain sites' demo.test"};
+    test_support::fixture_port plain_port_{"the plain sites' demo.localhost"};
 };
 
 // One message box as the user saw it.

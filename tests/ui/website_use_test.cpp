@@ -1,6 +1,7 @@
 // A site row's switch and its action menu: start and stop, a failed start,
 // the menu's entries and repainting, and each action.
 
+#include "app/hosts_block.h"
 #include "tarn/file.h"
 #include "tests/support/stand_in_engine.h"
 #include "tests/ui/site_list_home.h"
@@ -89,8 +90,8 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
 {
     install_engine();
     config_map config{{"website/dir", web_root("alpha")},
-                      {"website/domain", "demo.test"},
-                      {"demo.test/port", plain_port()},
+                      {"website/domain", "demo.localhost"},
+                      {"demo.localhost/port", plain_port()},
                       {"log/enable", "0"},
                       {"mgr/watch_dog", "1"},
                       {"stand_in/exit_message", "lua: init.lua:3: syntax error"}};
@@ -127,6 +128,33 @@ TEST_F(site_row, a_site_the_guard_gave_up_shows_the_failure_and_its_reason_and_t
     EXPECT_FALSE(failure->isVisibleTo(cell(0)));
     EXPECT_EQ(site->failure(), "");
     EXPECT_TRUE(site->keep_running);
+}
+
+// A started site whose name does not reach this machine is offered a hosts
+// line once; a later start of it does not ask again.
+TEST_F(site_row, a_start_offers_a_hosts_line_for_a_name_that_does_not_reach_this_machine_once)
+{
+    install_engine();
+    const auto site = make_site("alpha",
+                                {{"website/dir", web_root("alpha")},
+                                 {"website/domain", "velquin-nowhere.test,alpha.localhost"},
+                                 {"velquin-nowhere.test/port", plain_port()},
+                                 {"alpha.localhost/port", plain_port()},
+                                 {"log/enable", "0"}});
+    show_sites();
+    const shown_box question{QStringLiteral("域名 velquin-nowhere.test 尚未指向本机，是否写入 hosts 文件？"), ""};
+    for (const auto& expected : {std::vector<shown_box>{question}, std::vector<shown_box>{}}) {
+        box_recorder recorder({2});
+        QTest::mouseClick(status_switch(0), Qt::LeftButton);
+        ASSERT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty(); }));
+        ASSERT_TRUE(site->is_running());
+        // The question follows the start's result through the event loop.
+        QTest::qWait(300);
+        EXPECT_EQ(recorder.boxes, expected);
+
+        QTest::mouseClick(status_switch(0), Qt::LeftButton);
+        ASSERT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty() && !started(0); }));
+    }
 }
 
 TEST_F(site_row, the_menu_holds_its_five_actions_and_the_separator_in_order)
@@ -198,7 +226,7 @@ TEST_F(site_row, access_opens_the_scheme_the_first_domain_serves_and_its_address
     for (int row = 0; row < 4; ++row)
         action(row, "访问")->trigger();
     ASSERT_EQ(http.urls.size(), 3u);
-    EXPECT_EQ(http.urls[0].toString(), "http://demo.test:" + plain_port());
+    EXPECT_EQ(http.urls[0].toString(), "http://demo.localhost:" + plain_port());
     EXPECT_EQ(http.urls[1].toString(), QStringLiteral("http://"));
     EXPECT_EQ(http.urls[2].toString(), QStringLiteral("http://delta.test:8081"));
     ASSERT_EQ(https.urls.size(), 1u);
@@ -293,6 +321,36 @@ TEST_F(site_row, delete_asks_first_and_removes_the_site_only_on_confirm)
     // The rebuild 100 ms later destroys the row.
     EXPECT_TRUE(wait_until([&] { return row_cell.isNull(); }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(table()->rowCount(), 1);
+}
+
+// A deleted site's names that the hosts file's block lists are offered for
+// removal; the helper is not beside the test program, so the user is shown
+// the lines to take out by hand.
+TEST_F(site_row, delete_offers_to_take_the_sites_names_out_of_the_hosts_file)
+{
+    const QString hosts = home_path("hosts");
+    ASSERT_TRUE(tarn::write_all_atomic(hosts.toStdString(),
+                                       hosts_block::with_names("127.0.0.1 localhost\n", {"beta.test", "other.test"})));
+    qputenv("VELQUIN_HOSTS_FILE", hosts.toUtf8());
+    const auto beta = make_site("beta",
+                                {{"website/dir", web_root("beta")},
+                                 {"website/domain", "beta.test,beta.localhost,gone.test"},
+                                 {"beta.test/port", plain_port()},
+                                 {"beta.localhost/port", plain_port()},
+                                 {"gone.test/port", plain_port()}});
+    show_sites();
+
+    box_recorder recorder({1, 1});
+    action(0, "删除")->trigger();
+    const bool all_shown = wait_until([&] { return recorder.boxes.size() == 3; });
+    qunsetenv("VELQUIN_HOSTS_FILE");
+    ASSERT_TRUE(all_shown);
+    EXPECT_EQ(recorder.boxes[1], (shown_box{"是否从 hosts 文件中删除 beta.test？", ""}));
+    EXPECT_TRUE(recorder.boxes[2].content.startsWith(QStringLiteral("未能修改 hosts 文件：")))
+        << recorder.boxes[2].content.toStdString();
+    EXPECT_EQ(recorder.boxes[2].description,
+              QStringLiteral("请以管理员身份从 /etc/hosts 中删除：\n127.0.0.1 beta.test"));
+    EXPECT_FALSE(registry().find(beta->id));
 }
 
 TEST_F(site_row, edit_opens_the_editor_for_the_site_and_rebuilds_the_list_when_it_closes)
