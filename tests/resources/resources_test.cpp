@@ -47,7 +47,7 @@ const size_group listed_groups[] = {
       "icon_about_gray.png", "icon_about_blue.png", "icon_log_gray.png", "icon_log_blue.png"}},
     {{30, 30}, {"btn_close_max_0.png", "btn_close_max_1.png", "btn_close_max_2.png"}},
     {{45, 45}, {"icon_alert.png", "icon_error.png", "icon_success.png", "icon_warn.png", "icon_lua.png"}},
-    {{50, 50}, {"icon_website_console.png", "icon_error_console.png"}},
+    {{50, 50}, {"icon_website_console.png", "icon_error_console.png", "icon_failed_console.png"}},
     {{35, 35}, {"icon_website.png", "icon_module_35_35.png"}},
     {{20, 20}, {"btn_add_0.png", "btn_add_1.png", "btn_delete_0.png", "btn_delete_1.png"}},
     {{76, 28}, {"switch_open.png", "switch_close.png", "switch_installed.png", "switch_uninstalled.png"}},
