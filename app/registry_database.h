@@ -1,6 +1,7 @@
 #pragma once
 // The one connection to the registry database data.db, made on first use and
-// closed when the process ends. The registry's operations use it under the
+// closed when the process ends. The window and the command line each hold
+// one; a write waits up to 5 s for the other's to end. The registry's operations use it under the
 // registry's mutex; start-up opens it, on whichever thread loads the
 // registry, before any other thread uses it.
 

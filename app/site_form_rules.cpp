@@ -3,6 +3,7 @@
 #include "app/config_keys.h"
 #include "app/data_root.h"
 #include "app/host_names.h"
+#include "app/site_address.h"
 #include "app/website_manager.h"
 
 #include <QDir>
@@ -205,4 +206,19 @@ void keep_unshown_keys(const config_map& before, config_map& config)
     for (const char* key : {config_key::lua_memory_mb, config_key::serve_hidden_files, config_key::log_max_size_mb})
         if (before.contains(key))
             config.insert(key, before.value(key));
+}
+
+std::optional<rule_message> check_user_ports(const site_form& form)
+{
+    std::vector<std::uint16_t> ports;
+    for (const site_form::domain_row& row : form.domains) {
+        bool number = false;
+        const uint port = row.port.toUInt(&number);
+        if (number && port > 0 && port <= 65535)
+            ports.push_back(static_cast<std::uint16_t>(port));
+    }
+    const QString message = privileged_port_message(ports);
+    if (message.isEmpty())
+        return std::nullopt;
+    return rule_message{message, QString()};
 }

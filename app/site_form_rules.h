@@ -101,3 +101,7 @@ site_form_check check_site_form(const site_form& form, website_manager& registry
 // files, the log's size), copied from `before` (the file as it was) into
 // the map a save writes, which would otherwise drop them.
 void keep_unshown_keys(const config_map& before, config_map& config);
+
+// After the form's rules: a domain's port that the user's engine cannot open
+// (privileged_port_message), said now rather than at the start.
+std::optional<rule_message> check_user_ports(const site_form& form);

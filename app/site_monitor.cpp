@@ -9,6 +9,10 @@
 
 void website_manager::monitor_pass(const std::function<void()>& after_scan)
 {
+    // What the command line added or deleted meanwhile is watched, or no
+    // longer, from this pass on. A table that cannot be read leaves the map
+    // as it was.
+    sync();
     // The records are shared: no registry lock is held while sites restart.
     const site_map_type watched = sites();
     // One look at the process table for every site, taken before any acts.

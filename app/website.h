@@ -16,6 +16,11 @@
 //   calls may take seconds (a stop gives the engine up to stop_grace), so the
 //   user-interface thread never makes them itself.
 // - `keep_running` and `cached_pid` are atomics.
+// - The user's decision whether the site runs, and the reason a guarded site
+//   was given up, are shared with every process on the same data root (the
+//   window, the command line) through two small files in the site config
+//   directory, each replaced whole; each process takes in the other's
+//   decisions on its monitor's pass.
 // - The configuration cache is guarded by its own mutex: every read of a
 //   value, every reload and every replacement takes it; readers work on a
 //   copy (QMap shares its data, so a copy is cheap).
@@ -63,7 +68,9 @@ public:
     const std::int32_t id;
     QString name;
     // The monitor may restart this site; set by `start` and by `adopt`,
-    // cleared by `stop` as soon as it is asked for.
+    // cleared by `stop` as soon as it is asked for. Mirrors the shared
+    // decision (`wanted_running`): written with it, and set from it when
+    // another process decided last.
     std::atomic<bool> keep_running{false};
     // The engine process last launched or found for this site, 0 for none.
     std::atomic<std::int64_t> cached_pid{0};
@@ -177,6 +184,13 @@ public:
     static constexpr std::chrono::seconds start_window{5};
     // Whether `now` lies within start_window of the last start or restart.
     bool just_started(clock::time_point now);
+    // The last decision of any process: the site should run (started, or
+    // found running and adopted) and not stopped or given up since.
+    bool wanted_running() const;
+    // A decision another process made since this record last looked is taken
+    // in: `keep_running` follows it, and a start counts from now for
+    // start_window. `watch` and `adopt` call it first.
+    void take_in_decision();
     // One look of a monitor pass, at `now`: when the site should run
     // (`keep_running`), is not claimed, and a lookup newer than its last
     // change finds no engine, a guarded site ("mgr/watch_dog" "1") whose
@@ -184,7 +198,7 @@ public:
     // within start_window of its start is marked failed.
     void watch(clock::time_point now);
     // Why the engine could not be kept running or the user's last start
-    // failed; empty otherwise.
+    // failed, in whichever process; empty otherwise.
     std::string failure();
     // The newest of: the engine's last line in engine.log, the newest ERROR
     // entry of its log database; a plain notice when neither exists.
@@ -233,6 +247,11 @@ private:
     // engine.log; its process id becomes `cached_pid`.
     site_outcome launch();
     void fail(const std::string& reason);
+    // Under guard_mutex_: sets `keep_running` and shares the decision.
+    void decide_locked(bool run);
+    void take_in_decision_locked(clock::time_point now);
+    std::string decision_path() const;
+    std::string failure_path() const;
     // The cache, reloaded first when it holds fewer than 5 entries and the
     // file may have changed.
     config_map cached_config();
@@ -248,7 +267,11 @@ private:
     std::mutex guard_mutex_;
     restart_limit restarts_;
     clock::time_point started_at_{};
-    std::string failure_;
+    // The token of the shared decision this record made or took in last.
+    std::string decision_token_;
+    // Another process's stop taken in: an engine found running before this
+    // time is one still ending, not one to adopt.
+    clock::time_point foreign_stop_until_{};
     std::condition_variable claim_free_;
     phase phase_ = phase::idle;
     int claims_waiting_ = 0;

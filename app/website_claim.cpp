@@ -28,7 +28,7 @@ website::claim website::wait_claim(phase what)
     ++claims_waiting_;
     // Under the mutex, so that no adoption slips in between.
     if (what == phase::stopping)
-        keep_running = false;
+        decide_locked(false);
     claim_free_.wait(lock, [this] { return phase_ == phase::idle; });
     --claims_waiting_;
     phase_ = what;
@@ -59,8 +59,15 @@ website::phase website::current_phase()
 void website::adopt(clock::time_point as_of)
 {
     std::lock_guard<std::mutex> lock(guard_mutex_);
-    if (phase_ == phase::idle && claims_waiting_ == 0 && !retired_ && changed_at_ < as_of)
-        keep_running = true;
+    // The list asks about every running site each second: a site kept
+    // running already costs no file read.
+    if (keep_running || phase_ != phase::idle || claims_waiting_ > 0 || retired_ || changed_at_ >= as_of)
+        return;
+    // Stopped elsewhere meanwhile: the engine found may be one still ending.
+    take_in_decision_locked(clock::now());
+    if (keep_running || as_of < foreign_stop_until_)
+        return;
+    decide_locked(true);
 }
 
 } // namespace entity

@@ -55,6 +55,7 @@ bool engine_says_started(const tarn::json& info)
 
 void website::watch(clock::time_point now)
 {
+    take_in_decision();
     // A site the user stopped, or one given up, is left alone.
     if (!keep_running)
         return;
@@ -115,7 +116,8 @@ void website::revive(clock::time_point now)
     }
     // Whatever is left of the engine goes before a new one starts.
     site_outcome launched = end_engine();
-    // The user's stop asked for meanwhile wins.
+    // The user's stop asked for meanwhile, here or in another process, wins.
+    take_in_decision();
     if (!keep_running)
         return;
     append_manager_line(config_dir(), "restarted after exit");
@@ -124,9 +126,10 @@ void website::revive(clock::time_point now)
     if (launched)
         return;
     append_manager_line(config_dir(), "restart failed: " + launched.reason);
-    if (launched.port_busy)
+    if (launched.port_busy) {
+        // Still the user's decision: the next pass tries again.
         keep_running = true;
-    else
+    } else
         fail(launched.reason);
 }
 
@@ -134,19 +137,6 @@ void website::fail_start()
 {
     append_manager_line(config_dir(), "exited within " + std::to_string(start_window.count()) + " s of its start");
     fail(exit_reason());
-}
-
-void website::fail(const std::string& reason)
-{
-    keep_running = false;
-    std::lock_guard<std::mutex> lock(guard_mutex_);
-    failure_ = reason;
-}
-
-std::string website::failure()
-{
-    std::lock_guard<std::mutex> lock(guard_mutex_);
-    return failure_;
 }
 
 std::string website::exit_reason()

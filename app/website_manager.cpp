@@ -23,18 +23,55 @@ std::string utf8(const QString& text)
 
 bool website_manager::load()
 {
+    registry_database().exec("DELETE FROM websites WHERE name = ''");
+    {
+        // SQLite counts data_version per connection: the one seen on an
+        // earlier connection says nothing of this one.
+        std::lock_guard<std::mutex> lock(mutex);
+        seen_data_version.clear();
+    }
+    if (!sync())
+        return false;
+    start();
+    return true;
+}
+
+bool website_manager::sync()
+{
+    std::lock_guard<std::mutex> lock(mutex);
     tarn::sqlite& database = registry_database();
-    database.exec("DELETE FROM websites WHERE name = ''");
+    std::vector<tarn::sqlite::row> version;
     std::vector<tarn::sqlite::row> rows;
-    if (!database.query("SELECT * FROM websites", rows)) {
+    if (!database.query("PRAGMA data_version", version) || version.empty()) {
         set_last_error(database.last_error());
         return false;
     }
+    if (!seen_data_version.empty() && version.front()["data_version"] == seen_data_version)
+        return true;
+    if (!database.query("SELECT id, name FROM websites", rows)) {
+        set_last_error(database.last_error());
+        return false;
+    }
+    seen_data_version = version.front()["data_version"];
+    site_map_type taken;
+    bool changed = false;
     for (auto& row : rows) {
         const std::int32_t id = tarn::to_int(row["id"]);
-        site_map.emplace(id, std::make_shared<entity::website>(id, QString::fromStdString(row["name"])));
+        const QString name = QString::fromStdString(row["name"]);
+        const auto known = site_map.find(id);
+        // A known record keeps its name: only this process renames its
+        // sites, and the name is read without the lock.
+        if (known != site_map.end()) {
+            taken.emplace(id, known->second);
+        } else if (!name.isEmpty()) {
+            taken.emplace(id, std::make_shared<entity::website>(id, name));
+            changed = true;
+        }
     }
-    start();
+    if (changed || taken.size() != site_map.size()) {
+        site_map.swap(taken);
+        ++generation_;
+    }
     return true;
 }
 
@@ -53,6 +90,7 @@ std::shared_ptr<entity::website> website_manager::add(const QString& name)
     const auto id = static_cast<std::int32_t>(database.last_insert_rowid());
     auto site = std::make_shared<entity::website>(id, name);
     site_map.emplace(id, site);
+    ++generation_;
     return site;
 }
 
@@ -70,6 +108,7 @@ bool website_manager::rename(std::int32_t id, const QString& name)
     }
     registry_database().exec_bound("UPDATE websites SET name = ? WHERE id = " + std::to_string(id), {utf8(name)});
     site->name = name;
+    ++generation_;
     return true;
 }
 
@@ -84,6 +123,7 @@ entity::site_outcome website_manager::remove(std::int32_t id)
     std::remove(site->exe_path().c_str());
     std::lock_guard<std::mutex> lock(mutex);
     site_map.erase(id);
+    ++generation_;
     registry_database().exec("DELETE FROM websites WHERE id=" + std::to_string(id));
     return entity::site_outcome::done();
 }

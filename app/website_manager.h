@@ -1,7 +1,8 @@
 #pragma once
 // The site registry: the table `websites` of data.db mirrored in memory as
 // one shared record per site, keyed by id. Its thread is the site monitor,
-// which restarts guarded sites whose engine has ended.
+// which restarts guarded sites whose engine has ended, and on each pass takes
+// in what another process (the command line) changed in the table.
 //
 // `mutex` guards `site_map` and the registry database, held only while they
 // are read or changed, never while a site starts or stops: a monitor pass
@@ -16,6 +17,9 @@
 #include "tarn/singleton.h"
 
 #include <QString>
+
+#include <atomic>
+#include <string>
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +41,17 @@ public:
     // table cannot be read. Runs once, before any other thread uses the
     // registry.
     bool load();
+    // Takes in the table as other processes left it, when it changed since
+    // the last look (SQLite's data_version): their named sites are added
+    // to or dropped from the map (a dropped record stays valid for whoever
+    // holds it); their provisional rows are left out. The command line reads
+    // the registry with it alone, running no monitor. False, with SQLite's
+    // message, when the table cannot be read.
+    bool sync();
+    // Changes whenever the map gains or loses a site or this process
+    // renames one, so that a page can tell when to list the sites again. Any
+    // thread.
+    unsigned generation() const { return generation_; }
     // Inserts a site; null when the name is taken ("已存在同名网站") or the
     // insertion fails (SQLite's message). The name may be empty: a
     // provisional site that the editor names later.
@@ -59,8 +74,8 @@ public:
     // Sites whose engine runs; each of them is adopted (kept running).
     int running_count();
 
-    // One pass of the site monitor, without the pause between passes: one
-    // process scan for all sites, then entity::website::watch for each:
+    // One pass of the site monitor, without the pause between passes: sync,
+    // one process scan for all sites, then entity::website::watch for each:
     // every guarded site ("mgr/watch_dog" "1") that should run
     // (`keep_running`) but whose engine is gone is restarted (within the
     // restart limit), provided the engine's runtime file says "started"
@@ -83,4 +98,7 @@ private:
 
     site_map_type site_map;
     std::mutex mutex;
+    // SQLite's data_version when the table was last read; empty before.
+    std::string seen_data_version;
+    std::atomic<unsigned> generation_{0};
 };

@@ -13,6 +13,7 @@
 #include "tarn/process.h"
 #include "tarn/strings.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,16 +110,19 @@ site_outcome website::start()
     {
         std::lock_guard<std::mutex> lock(guard_mutex_);
         restarts_.reset();
-        failure_.clear();
     }
+    std::remove(failure_path().c_str());
     site_outcome outcome = end_engine();
     if (outcome)
         outcome = launch();
-    keep_running = outcome.ok;
     // A start that failed leaves the site in trouble, as the guard's give-up
     // does, until the next start.
-    if (!outcome)
+    if (!outcome) {
         fail(outcome.reason);
+        return outcome;
+    }
+    std::lock_guard<std::mutex> lock(guard_mutex_);
+    decide_locked(true);
     return outcome;
 }
 

@@ -78,9 +78,14 @@ site_filter website::current_filter() const
 
 void website::reload_list()
 {
+    website_manager* registry = website_manager::instance();
+    listed_generation = registry->generation();
     all_sites.clear();
-    for (const auto& entry : website_manager::instance()->sites())
-        all_sites.push_back(entry.second);
+    // A provisional site is the editor's until it is named.
+    for (const auto& entry : registry->sites()) {
+        if (!entry.second->name.isEmpty())
+            all_sites.push_back(entry.second);
+    }
     const site_filter filter = current_filter();
     const bool everything = !filter.failed_only && filter.text.trimmed().isEmpty();
     listed.clear();
@@ -162,6 +167,12 @@ void website::build_row(int row)
 
 void website::refresh_status()
 {
+    // Sites created or deleted elsewhere (the command line) show up here
+    // within a second of the monitor's pass.
+    if (website_manager::instance()->generation() != listed_generation) {
+        reload_list();
+        return;
+    }
     // One look at the process table for all sites, not one per stopped site.
     const process_scan_pass scan;
     // While no engine has started or ended since the last count, it stands;

@@ -58,7 +58,8 @@ private:
     std::pair<int, int> rows_in_view() const;
     void build_row(int row);
     // Every row in view follows its site's running state; the count line
-    // counts every site.
+    // counts every site. The list is made anew when the registry gained or
+    // lost a site since it was made.
     void refresh_status();
     // The create button: a provisional site, the editor in create mode, and
     // a rebuild shortly after the editor has gone.
@@ -69,6 +70,8 @@ private:
     // Every registered site, for the count line; those the filter shows, in
     // row order.
     std::vector<std::shared_ptr<entity::website>> all_sites;
+    // The registry's generation when the list was made.
+    unsigned listed_generation = 0;
     std::vector<std::shared_ptr<entity::website>> listed;
     // The process table's generation the count line was made for.
     std::optional<std::uint64_t> counted_generation;

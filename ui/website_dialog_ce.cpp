@@ -1,10 +1,8 @@
 #include "ui/website_dialog_ce.h"
 
-#include "app/config_keys.h"
-#include "app/data_root.h"
 #include "app/site_address.h"
+#include "app/site_form_defaults.h"
 #include "app/website_manager.h"
-#include "tarn/code_page.h"
 #include "ui/center_over.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_ce.h"
@@ -141,12 +139,7 @@ void website_dialog_ce::open_site(std::int32_t site_id, bool edit)
 
     center_over(this, center_on);
 
-    if (edit_mode) {
-        ui->label_title->setText(QStringLiteral("编辑网站"));
-    } else {
-        ui->label_title->setText(QStringLiteral("创建网站"));
-        ui->edit_script_module->setText(data_root_path() + QStringLiteral("/core/module"));
-    }
+    ui->label_title->setText(edit_mode ? QStringLiteral("编辑网站") : QStringLiteral("创建网站"));
     ui->edit_website_name->setEnabled(!edit_mode);
     setWindowTitle(ui->label_title->text());
 
@@ -156,45 +149,27 @@ void website_dialog_ce::open_site(std::int32_t site_id, bool edit)
 
 void website_dialog_ce::load_form()
 {
-    if (!edit_mode)
-        return;
-
-    ui->edit_website_name->setText(site->name);
-    const config_map config = site->load_config();
-
-    ui->edit_website_dir->setText(config.value(config_key::site_dir));
-    ui->edit_404->setText(config.value(config_key::default_404));
-    QString default_pages;
-    for (const QString& page : config.value(config_key::default_index).split(QLatin1Char(',')))
-        default_pages += page + QLatin1Char('\n');
-    ui->textEdit_default->setPlainText(default_pages);
-    ui->edit_session_dir->setText(config.value(config_key::session_dir));
-    ui->spinBox_session_timeout->setValue(config.value(config_key::session_timeout_sec).toInt());
-    ui->spinBox_max_upload_size->setValue(config.value(config_key::max_upload_size).toInt());
-    ui->edit_scripts_init->setText(config.value(config_key::init_script));
-    ui->checkBox_debug->setChecked(config.value(config_key::debug) == QLatin1String(config_key::on));
-    ui->checkBox_direct_url_mapping->setChecked(config.value(config_key::direct_url_mapping)
-                                                == QLatin1String(config_key::on));
-    ui->edit_script_module->setText(config.value(config_key::module_dir));
-
-    const QStringList domains = config.value(config_key::domains).split(QLatin1Char(','));
-    for (const QString& domain : domains) {
-        add_domain_row(domain, config.value(config_key::domain_port(domain)),
-                       config.value(config_key::domain_https(domain)) == QLatin1String(config_key::on));
-    }
-    // Certificates are shown for https domains only.
-    for (const QString& domain : domains) {
-        if (config.value(config_key::domain_https(domain)) == QLatin1String(config_key::on)) {
-            add_certificate_row(domain, config.value(config_key::domain_ssl_key(domain)),
-                                config.value(config_key::domain_ssl_pem(domain)));
-        }
-    }
-
-    ui->edit_log_dir->setText(config.value(config_key::log_dir));
-    ui->edit_log_filename->setText(config.value(config_key::log_name));
-    ui->checkBox_log_enable->setChecked(config.value(config_key::log_enable) == QLatin1String(config_key::on));
-    ui->checkBox_log_sqlite->setChecked(config.value(config_key::log_sqlite) == QLatin1String(config_key::on));
-    ui->checkBox_watch_dog->setChecked(config.value(config_key::watch_dog) == QLatin1String(config_key::on));
+    const site_form form = edit_mode ? stored_site_form(*site) : new_site_form(*site);
+    ui->edit_website_name->setText(form.name);
+    ui->edit_website_dir->setText(form.site_dir);
+    for (const site_form::domain_row& row : form.domains)
+        add_domain_row(row.domain, row.port, row.https);
+    for (const site_form::certificate_row& row : form.certificates)
+        add_certificate_row(row.domain, row.key, row.pem);
+    ui->edit_scripts_init->setText(form.init_script);
+    ui->checkBox_log_enable->setChecked(form.log_enabled);
+    ui->edit_log_dir->setText(form.log_dir);
+    ui->edit_log_filename->setText(form.log_name);
+    ui->checkBox_log_sqlite->setChecked(form.log_sqlite);
+    ui->checkBox_direct_url_mapping->setChecked(form.direct_url_mapping);
+    ui->checkBox_debug->setChecked(form.debug);
+    ui->edit_session_dir->setText(form.session_dir);
+    ui->spinBox_session_timeout->setValue(form.session_timeout_sec);
+    ui->spinBox_max_upload_size->setValue(form.max_upload_size);
+    ui->edit_script_module->setText(form.module_dir);
+    ui->textEdit_default->setPlainText(form.default_pages);
+    ui->edit_404->setText(form.default_404);
+    ui->checkBox_watch_dog->setChecked(form.watch_dog);
 }
 
 void website_dialog_ce::add_domain_row(const QString& domain, const QString& port, bool https)
@@ -243,10 +218,9 @@ void website_dialog_ce::on_checkBox_log_enable_stateChanged(int)
 
 void website_dialog_ce::on_edit_website_name_textChanged(const QString&)
 {
-    // Whatever the name, the defaults live in the site's own directory.
-    const QString dir = QString::fromStdString(tarn::local_to_utf8(site->config_dir()));
-    ui->edit_log_dir->setText(dir + QStringLiteral("/log"));
-    ui->edit_session_dir->setText(dir + QStringLiteral("/session"));
+    const site_form defaults = new_site_form(*site);
+    ui->edit_log_dir->setText(defaults.log_dir);
+    ui->edit_session_dir->setText(defaults.session_dir);
     if (!edit_mode)
         fill_domain_from_name();
 }
@@ -259,13 +233,13 @@ void website_dialog_ce::fill_domain_from_name()
     // Looked for once: the ports in use do not change while the name is typed.
     if (suggested_port == 0)
         suggested_port = first_free_port(*website_manager::instance(), site->id);
-    const QString domain = site_label(ui->edit_website_name->text(), site->id) + QStringLiteral(".localhost");
+    const site_form::domain_row row = default_domain_row(ui->edit_website_name->text(), site->id, suggested_port);
     filling_domain = true;
     if (table->rowCount() == 0) {
-        add_domain_row(domain, suggested_port ? QString::number(suggested_port) : QString(), false);
+        add_domain_row(row.domain, row.port, row.https);
     } else {
-        table->item(0, 0)->setText(domain);
-        table->item(0, 1)->setText(suggested_port ? QString::number(suggested_port) : QString());
+        table->item(0, 0)->setText(row.domain);
+        table->item(0, 1)->setText(row.port);
     }
     filling_domain = false;
 }

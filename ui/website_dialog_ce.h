@@ -51,6 +51,8 @@ private slots:
 private:
     // Form and loading (website_dialog_ce.cpp).
     void prepare_form();
+    // The fields from the core's values: a new site's defaults, or the
+    // stored site's configuration.
     void load_form();
     void add_domain_row(const QString& domain, const QString& port, bool https);
     void add_certificate_row(const QString& domain, const QString& key, const QString& pem);
@@ -75,7 +77,6 @@ private:
     site_form read_form() const;
     // True once stored and closed.
     bool store(const QString& name, const config_map& config);
-    bool write_config(const config_map& config);
     void refuse(const rule_message& message);
 
     Ui::website_dialog_ce* ui;

@@ -4,6 +4,7 @@
 
 #include "app/config_keys.h"
 #include "app/site_address.h"
+#include "app/site_create.h"
 #include "app/site_form_rules.h"
 #include "app/website_manager.h"
 #include "tarn/code_page.h"
@@ -112,16 +113,10 @@ void website_dialog_ce::on_btn_ok_clicked()
         refuse(*checked.failure);
         return;
     }
-    // A port the user's engine cannot open is said now, not at the start.
-    std::vector<std::uint16_t> ports;
-    for (const site_form::domain_row& row : form.domains) {
-        bool number = false;
-        const uint port = row.port.toUInt(&number);
-        if (number && port > 0 && port <= 65535)
-            ports.push_back(static_cast<std::uint16_t>(port));
-    }
-    if (!confirm_user_ports(this, ports))
+    if (const auto ports = check_user_ports(form)) {
+        refuse(*ports);
         return;
+    }
     // The names added by this save may need a hosts line; those it dropped
     // may have one to take out.
     const config_map before_config = edit_mode ? site->load_config() : config_map();
@@ -141,37 +136,19 @@ void website_dialog_ce::refuse(const rule_message& message)
 
 bool website_dialog_ce::store(const QString& name, const config_map& config)
 {
+    const std::optional<rule_message> failure = edit_mode
+        ? store_site_config(*site, config)
+        : store_new_site(*website_manager::instance(), *site, name, config);
+    if (failure) {
+        refuse(*failure);
+        return false;
+    }
     if (edit_mode) {
-        if (!write_config(config))
-            return false;
         dialog_messagebox::show_warning(this, QStringLiteral("保存完成"), QStringLiteral("新配置需要重启网站后生效"));
-        close();
-        return true;
+    } else {
+        saved = true;
+        dialog_messagebox::show_success(this, QStringLiteral("创建网站成功"), QString());
     }
-
-    website_manager* registry = website_manager::instance();
-    if (!registry->rename(site->id, name)) {
-        refuse({QStringLiteral("创建网站失败"), QString::fromStdString(registry->last_error())});
-        return false;
-    }
-    if (!write_config(config)) {
-        // Back to a provisional site, so that a later attempt can take the
-        // name again and closing the dialog still removes it.
-        registry->rename(site->id, QString());
-        return false;
-    }
-    saved = true;
-    dialog_messagebox::show_success(this, QStringLiteral("创建网站成功"), QString());
     close();
     return true;
-}
-
-// The site record makes the site config directory before it writes; a file
-// that still cannot be written is reported, never taken for saved.
-bool website_dialog_ce::write_config(const config_map& config)
-{
-    if (site->save_config(config))
-        return true;
-    refuse({QStringLiteral("保存配置失败"), site->config_path()});
-    return false;
 }

@@ -155,3 +155,39 @@ TEST_F(registry, a_copy_taken_before_remove_still_holds_the_removed_record)
 }
 
 } // namespace
+
+// Another process (the command line) writes data.db through a connection of
+// its own; the registry takes in its named sites and deletions on the next
+// sync, leaves its provisional rows alone and keeps its own records.
+TEST_F(registry, sync_takes_in_what_another_connection_changed)
+{
+    const auto own = manager.add("own");
+    ASSERT_TRUE(own);
+    const auto provisional_own = manager.add(QString());
+    ASSERT_TRUE(provisional_own);
+    ASSERT_TRUE(manager.sync()) << manager.last_error();
+    const unsigned before = manager.generation();
+
+    tarn::sqlite other;
+    ASSERT_TRUE(other.open(data_root() + "/data.db"));
+    ASSERT_TRUE(other.exec("INSERT INTO websites (id, name) VALUES (40, 'from_ctl'), (41, '')"));
+    ASSERT_TRUE(manager.sync()) << manager.last_error();
+    EXPECT_NE(before, manager.generation());
+    const std::map<std::int32_t, QString> added{{own->id, "own"}, {provisional_own->id, ""}, {40, "from_ctl"}};
+    EXPECT_EQ(added, names(manager));
+    const auto taken_in = manager.find(40);
+    ASSERT_TRUE(taken_in);
+
+    // Unchanged table: the same records, no new generation.
+    const unsigned unchanged = manager.generation();
+    ASSERT_TRUE(manager.sync());
+    EXPECT_EQ(unchanged, manager.generation());
+    EXPECT_EQ(taken_in, manager.find(40));
+
+    ASSERT_TRUE(other.exec("UPDATE websites SET name = 'named_later' WHERE id = 41"));
+    ASSERT_TRUE(other.exec("DELETE FROM websites WHERE id IN (40, " + std::to_string(own->id) + ")"));
+    ASSERT_TRUE(manager.sync());
+    const std::map<std::int32_t, QString> after{{provisional_own->id, ""}, {41, "named_later"}};
+    EXPECT_EQ(after, names(manager));
+    EXPECT_EQ("from_ctl", taken_in->name) << "a dropped record stays valid for its holder";
+}

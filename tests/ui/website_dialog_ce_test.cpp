@@ -339,9 +339,13 @@ TEST_F(site_editor, every_change_of_the_name_resets_the_log_and_session_director
         EXPECT_EQ(editor.title->text(), QStringLiteral("创建网站"));
         EXPECT_TRUE(editor.name->isEnabled());
         EXPECT_EQ(editor.module_dir->text(), root() + "/core/module");
-        EXPECT_EQ(editor.log_dir->text(), QString());
-        EXPECT_EQ(editor.session_dir->text(), QString());
+        // A new site's defaults (app/site_form_defaults.h) from the start.
+        EXPECT_EQ(editor.log_dir->text(), site_dir + "/log");
+        EXPECT_EQ(editor.session_dir->text(), site_dir + "/session");
+        EXPECT_EQ(editor.log_name->text(), "%Y%m%d.log");
+        EXPECT_EQ(editor.session_timeout->value(), 86400);
 
+        editor.log_dir->setText(chosen);
         QTest::keyClicks(editor.name, "a");
         EXPECT_EQ(editor.log_dir->text(), site_dir + "/log");
         EXPECT_EQ(editor.session_dir->text(), site_dir + "/session");

@@ -214,7 +214,6 @@ public:
         btn_log_dir_open = button_at(tab_4, "btn_log_dir_open", QRect(350, 70, 61, 25), "打开目录", styles::button);
         label_7 = label_at(tab_4, "label_7", QRect(20, 110, 151, 16), "文件名");
         edit_log_filename = line_edit_at(tab_4, "edit_log_filename", QRect(20, 130, 391, 27));
-        edit_log_filename->setText(QString::fromUtf8("%Y%m%d.log"));
         checkBox_log_sqlite = check_box_at(tab_4, "checkBox_log_sqlite", QRect(20, 170, 121, 21), "SQLITE日志");
 
         tab_7 = add_page("tab_7", "默认页面");
@@ -225,10 +224,8 @@ public:
         QFont default_font = form_parts::form_font();
         default_font.setPointSize(9);
         textEdit_default->setFont(default_font);
-        textEdit_default->setPlainText(QString::fromUtf8("index.html\nindex.htm\nindex.lua"));
         label_4 = label_at(tab_7, "label_4", QRect(20, 120, 151, 16), "404页面");
         edit_404 = line_edit_at(tab_7, "edit_404", QRect(20, 140, 391, 27));
-        edit_404->setText(QString::fromUtf8("404.html"));
 
         tab_6 = add_page("tab_6", "SESSION");
         label_8 = label_at(tab_6, "label_8", QRect(20, 20, 151, 16), "SESSION保存目录");
@@ -239,13 +236,12 @@ public:
         btn_session_dir_open =
             button_at(tab_6, "btn_session_dir_open", QRect(350, 40, 61, 25), "打开目录", styles::button);
         label_10 = label_at(tab_6, "label_10", QRect(20, 80, 151, 16), "SESSION默认过期时间(秒)");
-        spinBox_session_timeout =
-            spin_box_at(tab_6, "spinBox_session_timeout", QRect(20, 100, 391, 27), 999999999, 86400);
+        spinBox_session_timeout = spin_box_at(tab_6, "spinBox_session_timeout", QRect(20, 100, 391, 27), 999999999);
 
         tab_5 = add_page("tab_5", "其它");
         label_11 = label_at(tab_5, "label_11", QRect(20, 20, 391, 16),
                             "<html><head/><body><p>最大上传大小(MB)</p></body></html>");
-        spinBox_max_upload_size = spin_box_at(tab_5, "spinBox_max_upload_size", QRect(20, 40, 391, 27), 2, 2);
+        spinBox_max_upload_size = spin_box_at(tab_5, "spinBox_max_upload_size", QRect(20, 40, 391, 27), 2);
         checkBox_debug = check_box_at(tab_5, "checkBox_debug", QRect(20, 80, 121, 16), "开启调试日志");
         checkBox_direct_url_mapping =
             check_box_at(tab_5, "checkBox_direct_url_mapping", QRect(20, 110, 121, 16), "允许访问LUA");
@@ -389,7 +385,8 @@ private:
         return widget;
     }
 
-    QSpinBox* spin_box_at(QWidget* page, const char* name, const QRect& geometry, int maximum, int value)
+    // The value comes from the site's form (app/site_form_defaults.h).
+    QSpinBox* spin_box_at(QWidget* page, const char* name, const QRect& geometry, int maximum)
     {
         auto* widget = new QSpinBox(page);
         widget->setObjectName(QString::fromUtf8(name));
@@ -398,7 +395,6 @@ private:
         widget->setStyleSheet(QString::fromUtf8(website_dialog_ce_styles::spin_box));
         widget->setButtonSymbols(QAbstractSpinBox::NoButtons);
         widget->setRange(0, maximum);
-        widget->setValue(value);
         return widget;
     }
 
