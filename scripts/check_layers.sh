@@ -7,7 +7,10 @@
 #                      Widgets, no tarn/qt/
 #   ui/                the forms: tarn/, tarn/qt/, app/, engine/contract.h,
 #                      resources/ and ui/
-#   main/              the start-up: anything of ours
+#   main/              the start-up: anything of ours but ctl/
+#   ctl/               the command line, a program of its own tier: tarn/,
+#                      app/, engine/contract.h and ctl/; no widgets, no
+#                      tarn/qt/, no forms, no start-up
 #   privileged/        the helper run as root: app/ and privileged/ only (it
 #                      links the core's plain part, app_admin)
 # and, outside the tiers, the programs and libraries that carry no Qt:
@@ -78,6 +81,7 @@ tier_of() {
     app/*) tier=app ;;
     ui/*) tier=ui ;;
     main/*) tier=main ;;
+    ctl/*) tier=ctl ;;
     resources/*) tier=resources ;;
     privileged/*) tier=privileged ;;
     engine/contract.h) tier=contract ;;
@@ -97,7 +101,9 @@ allowed() {
     tarn_qt:tarn_base | tarn_qt:tarn | tarn_qt:tarn_qt) return 0 ;;
     app:tarn_base | app:tarn | app:app | app:contract) return 0 ;;
     ui:tarn_base | ui:tarn | ui:tarn_qt | ui:app | ui:contract | ui:ui | ui:resources) return 0 ;;
+    main:ctl) return 1 ;;
     main:*) return 0 ;;
+    ctl:tarn_base | ctl:tarn | ctl:app | ctl:contract | ctl:ctl) return 0 ;;
     engine:engine | engine:contract | engine:tarn_base | engine:serving) return 0 ;;
     serving:serving) return 0 ;;
     transfer:tarn_base | transfer:serving | transfer:download_server | transfer:transfer) return 0 ;;
@@ -134,7 +140,7 @@ while IFS= read -r -d '' file; do
       name="${header#QtWidgets/}"
       if [[ "$header" == QtWidgets* ]] || [ -n "${widget_header[$name]:-}" ]; then
         case "$file_tier" in
-          tarn | app) fail "$file:$line_no: $file_tier may not include the widget header <$header>" ;;
+          tarn | app | ctl) fail "$file:$line_no: $file_tier may not include the widget header <$header>" ;;
         esac
       fi
       continue
@@ -144,10 +150,10 @@ while IFS= read -r -d '' file; do
     [ -n "$included" ] || continue
     allowed "$file_tier" "$included" || fail "$file:$line_no: $file_tier may not include \"$header\""
   done < "$file"
-done < <(find tarn app ui main privileged engine serving transfer tools/download_server -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
+done < <(find tarn app ui main ctl privileged engine serving transfer tools/download_server -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
 
 # What the libraries link, in their build files.
-for build_file in tarn/CMakeLists.txt app/CMakeLists.txt; do
+for build_file in tarn/CMakeLists.txt app/CMakeLists.txt ctl/CMakeLists.txt; do
   [ -f "$build_file" ] || continue
   while IFS=: read -r line_no _; do
     fail "$build_file:$line_no: ${build_file%/*} may not link Qt Widgets"

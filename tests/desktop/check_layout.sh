@@ -9,6 +9,9 @@ problems=0
 fail() { echo "layout: $1" >&2; problems=$((problems + 1)); }
 
 [ -x "$prefix/bin/velquin" ] || fail "no bin/velquin"
+[ -x "$prefix/bin/velquin-ctl" ] || fail "no bin/velquin-ctl"
+[ -f "$prefix/share/bash-completion/completions/velquin-ctl" ] || fail "no bash completion for velquin-ctl"
+[ -f "$prefix/share/man/man1/velquin-ctl.1.gz" ] || fail "no manual page for velquin-ctl"
 # The transfer module, where the program's run path looks for it.
 module="$(find "$prefix/lib" -path '*/velquin/libvelquin_transfer.so' -print -quit 2>/dev/null || true)"
 [ -n "$module" ] || fail "no lib/.../velquin/libvelquin_transfer.so"

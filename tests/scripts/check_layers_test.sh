@@ -13,7 +13,7 @@ status=0
 # A tree in which every tier includes what it may.
 make_good_tree() {
   local t="$1"
-  mkdir -p "$t/tarn/qt" "$t/app" "$t/ui" "$t/main" "$t/privileged" "$t/engine" "$t/serving" "$t/transfer" \
+  mkdir -p "$t/tarn/qt" "$t/app" "$t/ui" "$t/main" "$t/ctl" "$t/privileged" "$t/engine" "$t/serving" "$t/transfer" \
     "$t/tools/download_server"
   printf '#include "tarn/ini_text.h"\n#include <string>\n' > "$t/tarn/strings.cpp"
   printf '#include "tarn/strings.h"\n#include <QString>\n#include <string>\n' > "$t/tarn/file.cpp"
@@ -22,6 +22,8 @@ make_good_tree() {
   printf '#include "app/website.h"\n#include "engine/contract.h"\n#include "tarn/qt/window.h"\n#include "ui/form.h"\n#include <QDialog>\n' > "$t/ui/form.cpp"
   printf '#include "app/website.h"\n#include "ui/form.h"\n#include <QApplication>\n' > "$t/main/startup.cpp"
   printf '#include "app/hosts_block.h"\n#include <string>\n' > "$t/privileged/helper.cpp"
+  printf '#include "app/website.h"\n#include "ctl/ctl_command.h"\n#include "engine/contract.h"\n#include "tarn/file.h"\n#include <QCoreApplication>\n' > "$t/ctl/main.cpp"
+  printf 'add_executable(velquin_ctl main.cpp)\ntarget_link_libraries(velquin_ctl PRIVATE app_core)\n' > "$t/ctl/CMakeLists.txt"
   printf 'add_executable(helper helper.cpp)\ntarget_link_libraries(helper PRIVATE app_admin)\n' > "$t/privileged/CMakeLists.txt"
   printf '#pragma once\n' > "$t/engine/contract.h"
   printf '#include "engine/contract.h"\n#include "engine/site_log.h"\n#include "serving/stop_signals.h"\n#include "tarn/strings.h"\n#include <sqlite3.h>\n' > "$t/engine/main.cpp"
@@ -93,6 +95,27 @@ expect core_window_base 1 'app/website.cpp:5: app may not include "tarn/qt/widge
 
 bad_case form_startup ui/form.cpp '#include "main/startup.h"'
 expect form_startup 1 'ui/form.cpp:6: ui may not include "main/startup.h"'
+
+bad_case ctl_forms ctl/main.cpp '#include "ui/form.h"'
+expect ctl_forms 1 'ctl/main.cpp:6: ctl may not include "ui/form.h"'
+
+bad_case ctl_startup ctl/main.cpp '#include "main/startup.h"'
+expect ctl_startup 1 'ctl/main.cpp:6: ctl may not include "main/startup.h"'
+
+bad_case ctl_window_base ctl/main.cpp '#include "tarn/qt/widget.h"'
+expect ctl_window_base 1 'ctl/main.cpp:6: ctl may not include "tarn/qt/widget.h"'
+
+bad_case ctl_widget ctl/main.cpp '#include <QWidget>'
+expect ctl_widget 1 'ctl/main.cpp:6: ctl may not include the widget header <QWidget>'
+
+bad_case ctl_links_widgets ctl/CMakeLists.txt 'target_link_libraries(velquin_ctl PRIVATE Qt5::Widgets)'
+expect ctl_links_widgets 1 'ctl/CMakeLists.txt:3: ctl may not link Qt Widgets'
+
+bad_case form_ctl ui/form.cpp '#include "ctl/ctl_command.h"'
+expect form_ctl 1 'ui/form.cpp:6: ui may not include "ctl/ctl_command.h"'
+
+bad_case startup_ctl main/startup.cpp '#include "ctl/ctl_command.h"'
+expect startup_ctl 1 'main/startup.cpp:4: main may not include "ctl/ctl_command.h"'
 
 bad_case core_links_widgets app/CMakeLists.txt 'target_link_libraries(app_core PUBLIC Qt5::Widgets)'
 expect core_links_widgets 1 'app/CMakeLists.txt:3: app may not link Qt Widgets'

@@ -4,6 +4,7 @@
 // file that cannot be written. The rules' own cases (the domain pattern
 // among them) are in tests/app/site_form_rules_test.cpp.
 
+#include "tests/support/ctl_process.h"
 #include "tests/ui/website_test_home.h"
 #include "ui/website_dialog_ce.h"
 
@@ -341,4 +342,40 @@ TEST_F(site_editor_save, a_new_name_that_does_not_reach_this_machine_is_offered_
     // Names that reach this machine by themselves are not asked about.
     const outcome local = create([](editor_view& e) { e.add_domain("127.0.0.1", "8081"); });
     EXPECT_EQ(local.boxes, std::vector<shown_box>{created});
+}
+
+// The command line's create, given what the user typed here, writes the
+// same config.ini byte for byte: both start from the core's defaults and go
+// through its rules.
+TEST_F(site_editor_save, the_command_line_writes_the_same_config_for_the_same_values)
+{
+    const auto provisional = registry().add(QString());
+    ASSERT_TRUE(provisional);
+    const std::int32_t id = provisional->id;
+    const QString config_path = provisional->config_path();
+    box_recorder recorder;
+    with_editor(id, false, [&](editor_view& editor) {
+        QTest::keyClicks(editor.name, "site_a");
+        editor.dir->setText(web_root("site_a"));
+        editor.set_first_domain("demo.localhost", "8080");
+        editor.click("btn_ok");
+    });
+    QFile window_file(config_path);
+    ASSERT_TRUE(window_file.open(QIODevice::ReadOnly));
+    const QByteArray by_window = window_file.readAll();
+    window_file.close();
+    ASSERT_TRUE(by_window.contains("site_a")) << by_window.toStdString();
+    registry().remove(id);
+
+    // The same id again, as the table hands out the highest id plus one.
+    const test_support::ctl_result created = test_support::run_ctl(
+        {"create", "site_a", "--root", web_root("site_a"), "--domain", "demo.localhost:8080", "--json"});
+    ASSERT_EQ(0, created.status) << created.err.toStdString();
+    ASSERT_TRUE(created.out.contains(QString("\"id\":%1").arg(id))) << created.out.toStdString();
+    QFile ctl_file(config_path);
+    ASSERT_TRUE(ctl_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(by_window.toStdString(), ctl_file.readAll().toStdString());
+    ASSERT_TRUE(registry().sync());
+    for (const auto& entry : registry().sites())
+        registry().remove(entry.first);
 }
