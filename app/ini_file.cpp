@@ -22,17 +22,13 @@ QString text_of(const std::string& utf8)
 
 config_map ini_load(const QString& path)
 {
-    config_map map;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return map;
-    const QByteArray bytes = file.readAll();
-    for (const auto& [key, value] : tarn::ini_parse(std::string_view(bytes.constData(), bytes.size())))
-        map.insert(text_of(key), text_of(value));
-    return map;
+        return {};
+    return ini_parse_text(file.readAll());
 }
 
-bool ini_save(const QString& path, const config_map& map)
+QByteArray ini_text(const config_map& map)
 {
     QString text;
     QString last_section;
@@ -48,5 +44,18 @@ bool ini_save(const QString& path, const config_map& map)
         }
         text += pieces[1] + "=" + entry.value() + "\n";
     }
-    return tarn::write_all_atomic(tarn::utf8_to_local(path.toUtf8().toStdString()), text.toUtf8().toStdString());
+    return text.toUtf8();
+}
+
+config_map ini_parse_text(const QByteArray& text)
+{
+    config_map map;
+    for (const auto& [key, value] : tarn::ini_parse(std::string_view(text.constData(), text.size())))
+        map.insert(text_of(key), text_of(value));
+    return map;
+}
+
+bool ini_save(const QString& path, const config_map& map)
+{
+    return tarn::write_all_atomic(tarn::utf8_to_local(path.toUtf8().toStdString()), ini_text(map).toStdString());
 }

@@ -4,6 +4,7 @@
 // which gives the syntax): "[section]" headers, "name=value" lines, ";" and
 // "#" comment lines, everything trimmed.
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 
@@ -19,3 +20,6 @@ config_map ini_load(const QString& path);
 // count. The file is replaced atomically, so the engine never reads half of
 // it. False when it could not be written (it is then left as it was).
 bool ini_save(const QString& path, const config_map& map);
+// The text ini_save writes, and the map of such a text.
+QByteArray ini_text(const config_map& map);
+config_map ini_parse_text(const QByteArray& text);

@@ -42,5 +42,7 @@ extern const command restart_command;
 extern const command create_command;
 extern const command delete_command;
 extern const command logs_command;
+extern const command export_command;
+extern const command import_command;
 
 } // namespace ctl

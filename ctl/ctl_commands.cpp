@@ -4,8 +4,9 @@ namespace ctl {
 
 namespace {
 
-const command* const every_command[] = {&list_command,   &start_command,  &stop_command, &restart_command,
-                                        &create_command, &delete_command, &logs_command};
+const command* const every_command[] = {&list_command,    &start_command,  &stop_command,
+                                        &restart_command, &create_command, &delete_command,
+                                        &logs_command,    &export_command, &import_command};
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "app/site_form_defaults.h"
 #include "ctl/ctl_command.h"
 #include "ctl/ctl_output.h"
-#include "ctl/ctl_registry.h"
 #include "ctl/ctl_site_rules.h"
 
 #include <QFileInfo>
@@ -64,19 +63,9 @@ int run(const QCommandLineParser& parser, const QStringList& arguments)
     if (!parser.isSet(root_option))
         return usage_error(QStringLiteral("需要 --root 网站目录"));
     website_manager registry;
-    if (!open_registry(registry, json))
-        return exit_failed;
-    // A provisional site, as the window's create button makes: its id names
-    // the defaults' directories.
-    const auto site = registry.add(QString());
-    if (!site)
-        return refuse(QStringLiteral("创建网站失败"), QString::fromStdString(registry.last_error()), json);
-    const int status = fill_and_store(registry, *site, parser, arguments.front(), json);
-    // An abandoned creation leaves nothing behind, as a dialog closed
-    // unsaved.
-    if (status != exit_done)
-        registry.remove(site->id);
-    return status;
+    return with_provisional_site(registry, json, [&](entity::website& site) {
+        return fill_and_store(registry, site, parser, arguments.front(), json);
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/site_create.h"
 #include "ctl/ctl_command.h"
 #include "ctl/ctl_output.h"
+#include "ctl/ctl_registry.h"
 #include "tarn/code_page.h"
 #include "tarn/trash.h"
 
@@ -14,13 +15,26 @@ const QString leftover_option = QStringLiteral("remove-leftover");
 
 } // namespace
 
+int with_provisional_site(website_manager& registry, bool json, const std::function<int(entity::website&)>& fill)
+{
+    if (!open_registry(registry, json))
+        return exit_failed;
+    const auto site = registry.add(QString());
+    if (!site)
+        return refuse(QStringLiteral("创建网站失败"), QString::fromStdString(registry.last_error()), json);
+    const int status = fill(*site);
+    if (status != exit_done)
+        registry.remove(site->id);
+    return status;
+}
+
 void add_leftover_option(QCommandLineParser& parser)
 {
     parser.addOption({leftover_option, QStringLiteral("删除已存在的同名配置目录")});
 }
 
 int check_and_store(website_manager& registry, entity::website& site, const site_form& form,
-                    const QCommandLineParser& parser, bool json)
+                    const QCommandLineParser& parser, bool json, const config_map& unshown)
 {
     const site_name_check checked_name = check_site_name(form.name, registry);
     if (checked_name.warning)
@@ -41,10 +55,11 @@ int check_and_store(website_manager& registry, entity::website& site, const site
             return refuse(failed.content, failed.description, json);
         }
     }
-    const site_form_check checked = check_site_form(form, registry);
+    site_form_check checked = check_site_form(form, registry);
     std::optional<rule_message> failure = checked.failure;
     if (!failure)
         failure = check_user_ports(form);
+    keep_unshown_keys(unshown, checked.config);
     if (!failure)
         failure = store_new_site(registry, site, form.name, checked.config);
     if (failure)

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qtbase5-dev
-  libsqlite3-dev libcjson-dev libzip-dev
+  libsqlite3-dev libcjson-dev libzip-dev libarchive-dev
   libboost-dev libssl-dev
   fonts-wqy-microhei
   libcpp-httplib-dev liblua5.4-dev

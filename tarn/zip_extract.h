@@ -1,11 +1,14 @@
 #pragma once
 // Unpacks every entry of a zip archive into a destination directory. Entry
-// names are normalised so that no entry can leave the destination. The
+// names are normalised so that no entry can leave the destination
+// (tarn/archive_entry.h); links are not unpacked. The
 // unpacked size is bounded (a zip bomb is refused), entry modes obey the
 // process umask and never carry setuid, setgid or sticky bits, and a failed
 // extraction deletes every file and directory it created (files it
 // replaced keep their new content). Not safe against another thread
 // changing the umask meanwhile; otherwise reentrant.
+
+#include "tarn/archive_entry.h"
 
 #include <cstdint>
 #include <string>
@@ -26,9 +29,5 @@ constexpr std::uint64_t default_unpacked_limit = std::uint64_t(4) << 30;
 // -27 and -28 for declared sizes come before anything is written.
 int zip_extract(const std::string& archive, const std::string& destination,
                 std::uint64_t unpacked_limit = default_unpacked_limit);
-
-// The entry-name normalisation, exposed for tests: leading separators and
-// "", "." and ".." segments are dropped.
-std::string normalise_entry_name(const std::string& name);
 
 } // namespace tarn
