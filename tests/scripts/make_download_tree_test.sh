@@ -2,7 +2,7 @@
 # The engine in the download tree's package: no symbols or debug sections,
 # still a working program; the debug information lies beside the engine
 # that was packed, and the packed engine names it.
-#   make_download_tree_test.sh MAKE_DOWNLOAD_TREE ENGINE
+#   make_download_tree_test.sh MAKE_DOWNLOAD_TREE ENGINE LIMIT_MIB
 set -euo pipefail
 make_tree="$1"
 work="$(mktemp -d)"
@@ -16,6 +16,6 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 if readelf -S "$packed" | grep -qE '\.debug_info|\.symtab'; then fail "the packed engine keeps symbols or debug information"; fi
 readelf -S "$work/velquin.exe.debug" | grep -q '\.debug_info' || fail "no debug information beside the build"
 readelf --string-dump=.gnu_debuglink "$packed" | grep -q 'velquin.exe.debug' || fail "the packed engine does not name its debug file"
-[ "$(stat -c %s "$packed")" -lt $((8 * 1024 * 1024)) ] || fail "the packed engine is $(stat -c %s "$packed") bytes"
+[ "$(stat -c %s "$packed")" -lt $(($3 * 1024 * 1024)) ] || fail "the packed engine is $(stat -c %s "$packed") bytes"
 { "$packed" 2>&1 || true; } | grep -q 'usage: velquin.exe start2' || fail "the packed engine does not run"
 echo "1 passed, 0 failed"
