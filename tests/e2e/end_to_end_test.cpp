@@ -287,9 +287,15 @@ protected:
             << recorder.boxes.front().content.toStdString() << ": " << recorder.boxes.front().description.toStdString();
         ASSERT_TRUE(wait_until([&] { return serves_index(); }, std::chrono::milliseconds(10000)))
             << "the site never answered";
-        EXPECT_TRUE(
-            wait_until([&] { return status && status->property("started").toBool(); }, std::chrono::milliseconds(5000)))
-            << "the switch never turned on";
+        // Looked up afresh: the list may make its rows again meanwhile, as it
+        // follows the registry.
+        const auto switched_on = [&] {
+            auto* table = window.website_page->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+            QWidget* cell = table && table->rowCount() == 1 ? table->cellWidget(0, 2) : nullptr;
+            auto* now = cell ? cell->findChild<QPushButton*>(QStringLiteral("btn_status")) : nullptr;
+            return now && now->property("started").toBool();
+        };
+        EXPECT_TRUE(wait_until(switched_on, std::chrono::milliseconds(5000))) << "the switch never turned on";
     }
 
     void fetch_pages(ui_main&)
