@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
+#include <memory>
 #include <set>
+#include <thread>
 
 QString site_label(const QString& name, std::int32_t site_id)
 {
@@ -86,12 +89,6 @@ QString privileged_port_message(const std::vector<std::uint16_t>& ports)
 namespace {
 
 // One asynchronous look-up; its fields must outlive the resolver's work.
-struct lookup {
-    QByteArray name;
-    addrinfo hints{};
-    gaicb request{};
-};
-
 bool is_loopback(const addrinfo* list)
 {
     for (const addrinfo* each = list; each; each = each->ai_next) {
@@ -109,30 +106,21 @@ bool is_loopback(const addrinfo* list)
 
 bool resolves_to_loopback(const QString& host, std::chrono::milliseconds timeout)
 {
-    auto* query = new lookup;
-    query->name = host.toUtf8();
-    query->hints.ai_family = AF_UNSPEC;
-    query->hints.ai_socktype = SOCK_STREAM;
-    query->request.ar_name = query->name.constData();
-    query->request.ar_request = &query->hints;
-    gaicb* list[] = {&query->request};
-    if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
-        delete query;
-        return false;
-    }
-    timespec wait{};
-    wait.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    wait.tv_nsec = static_cast<long>((timeout.count() % 1000) * 1000000);
-    ::gai_suspend(list, 1, &wait);
-    if (::gai_error(&query->request) == EAI_INPROGRESS && ::gai_cancel(&query->request) == EAI_NOTCANCELED) {
-        // Still running on the resolver's thread, which writes into the
-        // query when it ends: the query is left to it.
-        return false;
-    }
-    const bool loopback = ::gai_error(&query->request) == 0 && is_loopback(query->request.ar_result);
-    ::freeaddrinfo(query->request.ar_result);
-    delete query;
-    return loopback;
+    // A resolver can take as long as its configuration lets it: the look-up
+    // has a thread of its own, left to end by itself past the wait.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> loopback = answer->get_future();
+    std::thread([name = host.toStdString(), answer] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        const bool found = ::getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0;
+        answer->set_value(found && is_loopback(list));
+        if (found)
+            ::freeaddrinfo(list);
+    }).detach();
+    return loopback.wait_for(timeout) == std::future_status::ready && loopback.get();
 }
 
 QStringList hosts_needing_lines(const QStringList& domains)

@@ -132,7 +132,7 @@ void lua_api::watch(lua_State* state, lua_Debug*)
     auto* page = h->current;
     if (!page) {
         // The initialization script.
-        if (h->pool->stopping_flag() || std::chrono::steady_clock::now() >= h->pool->init_deadline_)
+        if (h->pool->stopping_flag() || std::chrono::steady_clock::now() >= h->init_deadline)
             luaL_error(state, "the initialization script was stopped");
         return;
     }

@@ -60,6 +60,9 @@ struct lua_pool::home {
     // thread running in it.
     std::size_t memory_used = 0;
     std::size_t memory_limit = 0;
+    // When the initialization script running in the state is stopped;
+    // touched only by the thread that makes the state.
+    std::chrono::steady_clock::time_point init_deadline;
     std::unordered_map<std::string, chunk> chunks;
     // Under the pool's mutex: a thread runs in it (a worker, or the I/O
     // thread that holds it), and its pages to go on with.

@@ -155,9 +155,7 @@ private:
     std::condition_variable watch_wake_;
     int abandoned_out_ = 0; // threads stuck in a state given up, not yet back
     bool stopping_ = false;
-    bool stuck_ = false; // a thread did not leave its state when stopped
-    // Until when the initialization script being run may run.
-    std::chrono::steady_clock::time_point init_deadline_;
+    bool stuck_ = false;                       // a thread did not leave its state when stopped
     std::atomic<bool> stopping_atomic_{false}; // read by running pages
 };
 

@@ -162,7 +162,7 @@ void lua_pool::make_state(home& h)
     // with the file dialog.
     const fs::path script = site_.web_root / fs::path(site_.init_script).relative_path();
     // Stopped like a page: when the engine stops or after the page time-out.
-    init_deadline_ = std::chrono::steady_clock::now() + page_timeout;
+    h.init_deadline = std::chrono::steady_clock::now() + page_timeout;
     lua_sethook(state, lua_api::watch, LUA_MASKCOUNT, 10000);
     const bool ran = luaL_loadfile(state, script.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
     if (ran)

@@ -5,6 +5,12 @@
 
 #include <condition_variable>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace tarn::qt {
 namespace {
 
@@ -87,11 +93,41 @@ void worker_finished()
 void start_worker(std::function<void()> job)
 {
     worker_started();
-    pool().start([job = std::move(job)] {
+    std::function<void()> run = [job = std::move(job)] {
+        taken_over();
         job();
         worker_finished();
-    });
+    };
+    handover_begins();
+    pool().start(std::move(run));
+    handover_ends();
 }
+
+#if defined(__SANITIZE_THREAD__)
+namespace {
+char handed_over;
+}
+
+void handover_begins()
+{
+    __tsan_release(&handed_over);
+    __tsan_ignore_thread_begin();
+}
+
+void handover_ends()
+{
+    __tsan_ignore_thread_end();
+}
+
+void taken_over()
+{
+    __tsan_acquire(&handed_over);
+}
+#else
+void handover_begins() {}
+void handover_ends() {}
+void taken_over() {}
+#endif
 
 } // namespace detail
 } // namespace tarn::qt

@@ -63,6 +63,31 @@ private:
 // destruction.
 void start_worker(std::function<void()> job);
 
+// Qt hands a call to another thread (a posted event, the pool's queue)
+// under locks of its own, which the thread sanitizer cannot see (Qt is not
+// built with it). These state that order where it can: what the handing
+// thread did before handover_begins() happens before what the receiving
+// thread does after taken_over(), and what Qt writes in between is out of
+// its view. Annotations under the thread sanitizer; nothing otherwise.
+void handover_begins();
+void handover_ends();
+void taken_over();
+
+// Runs `call` on the thread of `receiver`, through its event loop.
+template <typename Call>
+void post_call(QObject* receiver, Call call)
+{
+    handover_begins();
+    QMetaObject::invokeMethod(
+        receiver,
+        [call = std::move(call)]() mutable {
+            taken_over();
+            call();
+        },
+        Qt::QueuedConnection);
+    handover_ends();
+}
+
 template <typename T, typename = void>
 struct has_failed : std::false_type {};
 template <typename T>
@@ -106,22 +131,20 @@ void run_with_progress(QObject* context, Work work, Progress on_progress, Callba
     const auto report = [link, on_progress](auto... values) {
         std::lock_guard<std::mutex> lock(link->mutex);
         if (QObject* receiver = link->receiver)
-            QMetaObject::invokeMethod(
-                receiver, [on_progress, values...]() mutable { on_progress(values...); }, Qt::QueuedConnection);
+            detail::post_call(receiver, [on_progress, values...]() mutable { on_progress(values...); });
     };
     using result_type = std::decay_t<std::invoke_result_t<Work&, decltype(report)>>;
     detail::start_worker([link, work, report, callback]() mutable {
         auto result = std::make_shared<result_type>(detail::run_caught<result_type>(work, report));
         {
             std::lock_guard<std::mutex> lock(link->mutex);
+            // The result goes with the call: only the context's thread
+            // touches it from here.
             if (QObject* receiver = link->receiver) {
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [receiver, callback, result]() mutable {
-                        receiver->deleteLater();
-                        callback(std::move(*result));
-                    },
-                    Qt::QueuedConnection);
+                detail::post_call(receiver, [receiver, callback, result = std::move(result)]() mutable {
+                    receiver->deleteLater();
+                    callback(std::move(*result));
+                });
             }
         }
     });
