@@ -234,7 +234,7 @@ void site_log::run()
         for (const auto& e : batch) {
             if (e.when == 0)
                 continue; // a flush marker
-            text += local_time(e.when, "%Y-%m-%d %H:%M:%S ") + label(e.type) + one_line(e.content) + "\n";
+            text += stamp(e.when) + " " + label(e.type) + one_line(e.content) + "\n";
             last = e.when;
             if (insert_)
                 unstored.push_back(e);
@@ -253,7 +253,7 @@ void site_log::run()
                     : "[INFO ] the log database takes rows again";
                 if (failed)
                     std::cerr << "velquin: " << note << "\n";
-                text += local_time(std::time(nullptr), "%Y-%m-%d %H:%M:%S ") + note + "\n";
+                text += stamp(std::time(nullptr)) + " " + note + "\n";
             }
         }
         const auto now = std::chrono::steady_clock::now();
@@ -285,10 +285,10 @@ bool site_log::store(const std::deque<entry>& batch)
     std::uint64_t bytes = 0;
     bool stored = true;
     for (const auto& e : batch) {
-        const std::string stamp = local_time(e.when, "%Y-%m-%d %H:%M:%S");
+        const std::string& at = stamp(e.when);
         sqlite3_bind_int(insert_, 1, static_cast<int>(e.type));
         sqlite3_bind_text(insert_, 2, e.content.data(), static_cast<int>(e.content.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert_, 3, stamp.data(), static_cast<int>(stamp.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert_, 3, at.data(), static_cast<int>(at.size()), SQLITE_TRANSIENT);
         if (e.request) {
             const auto& r = *e.request;
             sqlite3_bind_text(insert_, 4, r.client_addr.data(), static_cast<int>(r.client_addr.size()), SQLITE_STATIC);
@@ -341,6 +341,15 @@ void site_log::keep_database_small()
         if (!exec(db_, sql.c_str()))
             break;
     }
+}
+
+const std::string& site_log::stamp(std::time_t when)
+{
+    if (when != stamped_) {
+        stamp_ = local_time(when, "%Y-%m-%d %H:%M:%S");
+        stamped_ = when;
+    }
+    return stamp_;
 }
 
 void site_log::write_text(std::time_t when, const std::string& lines)

@@ -73,6 +73,9 @@ private:
     bool store(const std::deque<entry>& batch);
     void keep_database_small();
     void write_text(std::time_t when, const std::string& lines);
+    // "YYYY-MM-DD hh:mm:ss" for `when`, in local time; made once a second,
+    // on the writer.
+    const std::string& stamp(std::time_t when);
 
     const bool debug_;
     const bool enabled_;
@@ -85,6 +88,8 @@ private:
     std::string text_name_; // the file text_ is open on
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    std::time_t stamped_ = -1; // the second stamp_ holds
+    std::string stamp_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

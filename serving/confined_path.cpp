@@ -1,7 +1,7 @@
 #include "serving/confined_path.h"
 
 #include <algorithm>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -66,9 +66,10 @@ std::optional<fs::path> confined_path(const fs::path& root, const std::string& u
         return std::nullopt;
 
     std::vector<fs::path> parts;
-    std::istringstream segments(url_path);
-    std::string segment;
-    while (std::getline(segments, segment, '/')) {
+    for (std::size_t start = 1; start <= url_path.size();) {
+        const std::size_t end = std::min(url_path.find('/', start), url_path.size());
+        const std::string_view segment(url_path.data() + start, end - start);
+        start = end + 1;
         if (segment.empty() || segment == ".")
             continue;
         // Refused outright rather than resolved: a request that climbs is
