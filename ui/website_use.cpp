@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -29,17 +30,32 @@ QWidget* main_window()
     return tarn::qt::find_object("ui_main");
 }
 
+// The site list that holds `cell`; null when it is in none.
+website* site_list_of(QWidget* cell)
+{
+    for (QWidget* ancestor = cell->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* page = qobject_cast<website*>(ancestor))
+            return page;
+    }
+    return nullptr;
+}
+
 // Runs the rebuild of the site list that holds `cell` from the event loop,
 // after the slot that asked for it has returned: the rebuild destroys the
 // cell, whose menu may still be running the action.
 void reload_site_list_later(QWidget* cell, int delay_ms)
 {
-    for (QWidget* ancestor = cell->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* page = qobject_cast<website*>(ancestor)) {
-            QTimer::singleShot(delay_ms, page, &website::reload_list);
-            return;
-        }
-    }
+    if (website* page = site_list_of(cell))
+        QTimer::singleShot(delay_ms, page, &website::reload_list);
+}
+
+// What the switch's or the removal's outcome is handed to: the list, which
+// outlives its rows; a rebuild (a site made elsewhere) may replace the row
+// before the engine has answered, and the user must still hear of it.
+QObject* outcome_receiver(website_use* row)
+{
+    QObject* page = site_list_of(row);
+    return page ? page : row;
 }
 
 // What the switch's work came to: the operation's outcome and, after a
@@ -154,7 +170,7 @@ void website_use::_on_status_clicked()
     pending = stopping ? entity::website::phase::stopping : entity::website::phase::starting;
     update_status();
     tarn::qt::run_then_callback(
-        this,
+        outcome_receiver(this),
         [site = site, stopping] {
             switch_result result;
             result.outcome = stopping ? site->stop() : site->start();
@@ -164,9 +180,11 @@ void website_use::_on_status_clicked()
                 result.needing_hosts_lines = hosts_needing_lines(site->domains());
             return result;
         },
-        [this, stopping](const switch_result& result) {
-            pending.reset();
-            update_status();
+        [row = QPointer<website_use>(this), site = site, stopping](const switch_result& result) {
+            if (row) {
+                row->pending.reset();
+                row->update_status();
+            }
             if (!result.outcome)
                 dialog_messagebox::show_error(
                     main_window(), stopping ? QStringLiteral("停止网站失败") : QStringLiteral("启动网站失败"),
@@ -230,17 +248,22 @@ void website_use::_on_del()
     const QStringList domains = site->domains();
     pending = entity::website::phase::stopping;
     update_status();
+    // The list, when there is one, receives the outcome: it is alive then.
+    website* list = site_list_of(this);
     tarn::qt::run_then_callback(
-        this, [id = site->id] { return website_manager::instance()->remove(id); },
-        [this, domains](const entity::site_outcome& outcome) {
-            pending.reset();
-            update_status();
+        outcome_receiver(this), [id = site->id] { return website_manager::instance()->remove(id); },
+        [row = QPointer<website_use>(this), list, domains](const entity::site_outcome& outcome) {
+            if (row) {
+                row->pending.reset();
+                row->update_status();
+            }
             if (outcome)
                 offer_hosts_removal(main_window(), domains);
             else
                 dialog_messagebox::show_error(main_window(), QStringLiteral("删除网站失败"),
                                               QString::fromStdString(outcome.reason));
-            reload_site_list_later(this, 100);
+            if (list)
+                QTimer::singleShot(100, list, &website::reload_list);
         });
 }
 

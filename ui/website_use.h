@@ -7,6 +7,8 @@
 // a worker (tarn::qt::run_then_callback), as they wait for the engine; the
 // switch says "启动中…" or "停止中…" meanwhile (also while the monitor
 // restarts the site, or a stop is under way elsewhere) and ignores clicks.
+// Their outcome goes to the site list, not the row: a failure's box comes
+// also when the list was rebuilt meanwhile.
 
 #include "app/website.h"
 

@@ -72,16 +72,24 @@ TEST_F(site_row, the_switch_starts_a_stopped_site_and_stops_a_running_one)
     EXPECT_FALSE(site->keep_running);
 }
 
+// Also when the list is rebuilt (a site made elsewhere) while the start
+// runs: the row that asked is gone, the box still comes.
 TEST_F(site_row, a_failed_start_shows_the_records_error_and_leaves_the_switch_off)
 {
     make_plain_site("alpha");
-    show_sites();
-    box_recorder recorder;
-    QTest::mouseClick(status_switch(0), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }));
-    EXPECT_EQ(recorder.boxes,
-              (std::vector<shown_box>{{"启动网站失败", QStringLiteral("请点击 `设置中心` 安装Velquin")}}));
-    EXPECT_FALSE(started(0));
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "list rebuilt meanwhile" : "same list");
+        show_sites();
+        box_recorder recorder;
+        QTest::mouseClick(status_switch(0), Qt::LeftButton);
+        if (rebuilt)
+            show_sites();
+        ASSERT_TRUE(wait_until([&] { return !recorder.boxes.empty(); }));
+        EXPECT_EQ(recorder.boxes,
+                  (std::vector<shown_box>{{"启动网站失败", QStringLiteral("请点击 `设置中心` 安装Velquin")}}));
+        EXPECT_FALSE(started(0));
+        EXPECT_TRUE(wait_until([&] { return status_switch(0)->text().isEmpty(); }));
+    }
 }
 
 // A guarded site whose engine exits at once: after the guard gave up, the row
