@@ -2,6 +2,7 @@
 
 #include "app/site_filter.h"
 #include "app/website_manager.h"
+#include "tarn/qt/async_task.h"
 #include "ui/forms/ui_console.h"
 
 #include <QComboBox>
@@ -33,8 +34,7 @@ console::console()
     : QWidget(nullptr), ui(new Ui::console), error_count([this](const dashboard_figures& counted) {
           // Posted before the count's signal: the chart is up to date by the
           // time the number shows.
-          QMetaObject::invokeMethod(
-              this, [this, counted] { show_figures(counted); }, Qt::QueuedConnection);
+          tarn::qt::post_call(this, [this, counted] { show_figures(counted); });
           emit sig_error_count(counted.unseen_errors);
       })
 {

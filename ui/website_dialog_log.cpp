@@ -2,6 +2,7 @@
 
 #include "app/website_manager.h"
 #include "engine/contract.h"
+#include "tarn/qt/async_task.h"
 #include "ui/center_over.h"
 #include "ui/forms/form_styles.h"
 #include "ui/forms/ui_website_dialog_log.h"
@@ -66,8 +67,7 @@ website_dialog_log::website_dialog_log(QWidget* center_on)
     worker = std::make_unique<log_view_worker>([this](std::shared_ptr<log_view_answer> answer) {
         // Runs on the worker's thread; the destructor joins it before the
         // dialog's object goes, and takes queued answers with it.
-        QMetaObject::invokeMethod(
-            this, [this, answer] { show_answer(answer); }, Qt::QueuedConnection);
+        tarn::qt::post_call(this, [this, answer] { show_answer(answer); });
     });
     ui->setupUi(this);
     prepare();

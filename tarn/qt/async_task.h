@@ -7,6 +7,8 @@
 // worker. An exception thrown by `work` becomes a failed result: the result
 // type's `failed(message)` when it has one, else its default value (which
 // every result type the forms use reads as a failure).
+// post_call hands a call to a form's thread from any other thread (a
+// form's own worker thread, a counter's).
 //
 // Threads: call from the thread `context` lives in. `work` runs on the
 // worker and must not touch `context`; `callback` runs on the context's
@@ -73,21 +75,6 @@ void handover_begins();
 void handover_ends();
 void taken_over();
 
-// Runs `call` on the thread of `receiver`, through its event loop.
-template <typename Call>
-void post_call(QObject* receiver, Call call)
-{
-    handover_begins();
-    QMetaObject::invokeMethod(
-        receiver,
-        [call = std::move(call)]() mutable {
-            taken_over();
-            call();
-        },
-        Qt::QueuedConnection);
-    handover_ends();
-}
-
 template <typename T, typename = void>
 struct has_failed : std::false_type {};
 template <typename T>
@@ -118,6 +105,22 @@ T run_caught(Work& work, Args&&... args)
 
 } // namespace detail
 
+// Runs `call` on the thread of `receiver`, through its event loop; from any
+// thread. Dropped when `receiver` is destroyed first.
+template <typename Call>
+void post_call(QObject* receiver, Call call)
+{
+    detail::handover_begins();
+    QMetaObject::invokeMethod(
+        receiver,
+        [call = std::move(call)]() mutable {
+            detail::taken_over();
+            call();
+        },
+        Qt::QueuedConnection);
+    detail::handover_ends();
+}
+
 // As run_then_callback, with a channel for values the work reports on its
 // way: `work` is called with a function `report(values...)`, callable from
 // any thread, that hands the values to `on_progress` on the context's thread,
@@ -131,7 +134,7 @@ void run_with_progress(QObject* context, Work work, Progress on_progress, Callba
     const auto report = [link, on_progress](auto... values) {
         std::lock_guard<std::mutex> lock(link->mutex);
         if (QObject* receiver = link->receiver)
-            detail::post_call(receiver, [on_progress, values...]() mutable { on_progress(values...); });
+            post_call(receiver, [on_progress, values...]() mutable { on_progress(values...); });
     };
     using result_type = std::decay_t<std::invoke_result_t<Work&, decltype(report)>>;
     detail::start_worker([link, work, report, callback]() mutable {
@@ -141,7 +144,7 @@ void run_with_progress(QObject* context, Work work, Progress on_progress, Callba
             // The result goes with the call: only the context's thread
             // touches it from here.
             if (QObject* receiver = link->receiver) {
-                detail::post_call(receiver, [receiver, callback, result = std::move(result)]() mutable {
+                post_call(receiver, [receiver, callback, result = std::move(result)]() mutable {
                     receiver->deleteLater();
                     callback(std::move(*result));
                 });
