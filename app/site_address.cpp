@@ -13,7 +13,6 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <future>
 #include <memory>
 #include <set>

@@ -124,6 +124,12 @@ QString website_use::busy_text()
     }
 }
 
+void website_use::end_pending()
+{
+    pending.reset();
+    update_status();
+}
+
 bool website_use::update_status()
 {
     entity::website::clock::time_point as_of;
@@ -181,10 +187,8 @@ void website_use::_on_status_clicked()
             return result;
         },
         [row = QPointer<website_use>(this), site = site, stopping](const switch_result& result) {
-            if (row) {
-                row->pending.reset();
-                row->update_status();
-            }
+            if (row)
+                row->end_pending();
             if (!result.outcome)
                 dialog_messagebox::show_error(
                     main_window(), stopping ? QStringLiteral("停止网站失败") : QStringLiteral("启动网站失败"),
@@ -253,10 +257,8 @@ void website_use::_on_del()
     tarn::qt::run_then_callback(
         outcome_receiver(this), [id = site->id] { return website_manager::instance()->remove(id); },
         [row = QPointer<website_use>(this), list, domains](const entity::site_outcome& outcome) {
-            if (row) {
-                row->pending.reset();
-                row->update_status();
-            }
+            if (row)
+                row->end_pending();
             if (outcome)
                 offer_hosts_removal(main_window(), domains);
             else

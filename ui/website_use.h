@@ -41,6 +41,9 @@ public:
     // tooltip. A running engine is adopted (kept running). True when the
     // site runs. Only what differs from what the row shows is shown again.
     bool update_status();
+    // The switch's or the removal's work has answered: the row shows the
+    // site as it is.
+    void end_pending();
 
 private slots:
     void _on_access();
